@@ -3,10 +3,14 @@
 # that are missing. Safe to run again: a machine that has everything is left alone.
 set -euo pipefail
 
-# Host tools, the MinGW-w64 cross compiler for i686, Wine (32-bit) and a virtual display.
+# Host tools, the MinGW-w64 cross compiler for i686, Wine (32-bit) and a virtual display;
+# CLI11 for the console program, the download clients its tests feed, and the
+# packaging tools of the release.
 native_pkgs=(make cmake g++ clang libclang-rt-14-dev clang-format googletest libgtest-dev
              mingw-w64 g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
-             wine wine64 fonts-wine xvfb x11-apps imagemagick mawk xauth)
+             wine wine64 fonts-wine xvfb x11-apps imagemagick mawk xauth
+             libcli11-dev aria2 curl wget python3 man-db groff-base
+             nsis lintian dpkg-dev fakeroot zip unzip file)
 i386_pkgs=(wine32:i386)
 
 missing=()

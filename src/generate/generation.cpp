@@ -229,7 +229,7 @@ done:
     if (!cancelled)
         Flush(w);
     bool commit = !cancelled && !w.failed;
-    if (!CloseOutput(&w.file, settings.Filename, commit, &w.error) && commit)
+    if (!CloseOutput(&w.file, commit, &w.error) && commit)
         w.failed = true;
     if (entries)
         *entries = commit ? count : 0;

@@ -23,3 +23,35 @@ bool FormatTempPath(char* out, size_t size, const char* path, unsigned tag) {
     }
     return true;
 }
+
+static char Upper(char c) {
+    return (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c;
+}
+
+bool IsWindowsDeviceName(const char* path) {
+    if (path[0] == '\\' && path[1] == '\\' && path[2] == '.' && path[3] == '\\')
+        return true;
+    // The last component, up to its first dot or colon: "C:\dl\nul.grx" names NUL.
+    const char* name = path;
+    for (const char* p = path; *p; p++)
+        if (*p == '\\' || *p == '/' || (*p == ':' && p == path + 1))
+            name = p + 1;
+    size_t n = 0;
+    while (name[n] && name[n] != '.' && name[n] != ':')
+        n++;
+    // Trailing blanks do not change the name ("NUL .txt" is NUL).
+    while (n > 0 && name[n - 1] == ' ')
+        n--;
+    static const char* const kPlain[] = {"NUL", "CON", "PRN", "AUX"};
+    if (n == 3) {
+        for (const char* d : kPlain)
+            if (Upper(name[0]) == d[0] && Upper(name[1]) == d[1] && Upper(name[2]) == d[2])
+                return true;
+        return false;
+    }
+    if (n == 4 && name[3] >= '1' && name[3] <= '9') {
+        char a = Upper(name[0]), b = Upper(name[1]), c = Upper(name[2]);
+        return (a == 'C' && b == 'O' && c == 'M') || (a == 'L' && b == 'P' && c == 'T');
+    }
+    return false;
+}

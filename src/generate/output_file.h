@@ -5,36 +5,48 @@
 
 #include <stddef.h>
 #include <stdint.h>
-
-enum { TEMP_PATH_SIZE = 512 };
+#include <string>
 
 struct OutputFile {
-    intptr_t handle;               // platform file handle
-    bool direct;                   // writing to the named file itself (a device), not a temp
-    char tempPath[TEMP_PATH_SIZE]; // the temporary list beside the chosen name
+    intptr_t handle;      // platform file handle
+    bool direct;          // writing to the named file itself (a device, standard output)
+    bool anonymous;       // a temporary file with no name yet (O_TMPFILE), linked at commit
+    std::string path;     // the chosen file, as given at open: kept until close
+    std::string tempPath; // the temporary list beside it; empty when direct or anonymous
 };
 
-// Opens a new temporary file in the folder of path (or, for an existing
-// non-regular file such as a device, path itself). On failure returns false
-// with the platform's error code in *error; nothing is left behind.
+// Opens the output for path: a new temporary file in the folder of path, or
+// path itself for a device (NUL, CON, /dev/null, a fifo ...), or standard
+// output when path is null. The path is copied: what the caller's buffer says
+// later does not change where the list goes. On failure returns false with the
+// platform's error code in *error; nothing is left behind.
 bool OpenOutput(const char* path, OutputFile* file, uint32_t* error);
 
 // Writes all size bytes or fails with the platform's error code.
 bool WriteOutput(OutputFile* file, const void* data, size_t size, uint32_t* error);
 
-// Closes the file; if commit, moves the temporary file over path. On any
-// failure, and whenever commit is false, the temporary file is removed, so
-// path keeps its previous bytes.
-bool CloseOutput(OutputFile* file, const char* path, bool commit, uint32_t* error);
+// Closes the file; if commit, renames the temporary file over the chosen one
+// (never a copy). On any failure, and whenever commit is false, the temporary
+// file is removed, so the chosen file keeps its previous bytes.
+bool CloseOutput(OutputFile* file, bool commit, uint32_t* error);
+
+// Free bytes on the volume that would hold path; false when not known (a
+// device, standard output, a volume that does not say).
+bool OutputFreeSpace(const char* path, uint64_t* freeBytes);
 
 // Names a temporary file in the folder of path ("~qv" and eight hex digits of
 // tag). False when the name does not fit size.
 bool FormatTempPath(char* out, size_t size, const char* path, unsigned tag);
 
+// True for a Windows device name (NUL, CON, PRN, AUX, COM1-COM9, LPT1-LPT9, in
+// any case, with or without a folder or an extension) and for \\.\ paths.
+bool IsWindowsDeviceName(const char* path);
+
 // The platform's message text for an error code, without a trailing line break.
 void SystemErrorText(uint32_t error, char* text, size_t size);
 
-// The error code for "path not found", used for an empty output path.
+// Platform error codes the front ends and the run name.
 uint32_t PathNotFoundError();
+uint32_t BrokenPipeError(); // writing to a pipe whose reader has gone
 
 #endif

@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 static unsigned s_tempCounter;
@@ -13,7 +14,15 @@ static unsigned s_tempCounter;
 bool OpenOutput(const char* path, OutputFile* file, uint32_t* error) {
     file->handle = -1;
     file->direct = false;
-    file->tempPath[0] = '\0';
+    file->anonymous = false;
+    file->tempPath.clear();
+    if (!path) {
+        file->path.clear();
+        file->handle = STDOUT_FILENO;
+        file->direct = true;
+        return true;
+    }
+    file->path = path;
 
     // A device (such as /dev/full) or fifo cannot be replaced: write to it directly.
     struct stat st;
@@ -30,24 +39,23 @@ bool OpenOutput(const char* path, OutputFile* file, uint32_t* error) {
 
     for (int attempt = 0; attempt < 100; attempt++) {
         unsigned tag = (unsigned)getpid() * 1000u + s_tempCounter++;
-        if (!FormatTempPath(file->tempPath, sizeof file->tempPath, path, tag)) {
+        char temp[4096];
+        if (!FormatTempPath(temp, sizeof temp, path, tag)) {
             *error = ENAMETOOLONG;
-            file->tempPath[0] = '\0';
             return false;
         }
-        int fd = open(file->tempPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        int fd = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             file->handle = fd;
+            file->tempPath = temp;
             return true;
         }
         if (errno != EEXIST) {
             *error = (uint32_t)errno;
-            file->tempPath[0] = '\0';
             return false;
         }
     }
     *error = EEXIST;
-    file->tempPath[0] = '\0';
     return false;
 }
 
@@ -67,8 +75,12 @@ bool WriteOutput(OutputFile* file, const void* data, size_t size, uint32_t* erro
     return true;
 }
 
-bool CloseOutput(OutputFile* file, const char* path, bool commit, uint32_t* error) {
+bool CloseOutput(OutputFile* file, bool commit, uint32_t* error) {
     bool ok = true;
+    if (file->direct && file->path.empty()) {
+        file->handle = -1;
+        return true; // standard output stays open for the program
+    }
     if (file->handle >= 0 && close((int)file->handle) != 0 && commit) {
         *error = (uint32_t)errno;
         ok = false;
@@ -76,13 +88,13 @@ bool CloseOutput(OutputFile* file, const char* path, bool commit, uint32_t* erro
     file->handle = -1;
     if (file->direct)
         return ok;
-    if (ok && commit && rename(file->tempPath, path) != 0) {
+    if (ok && commit && rename(file->tempPath.c_str(), file->path.c_str()) != 0) {
         *error = (uint32_t)errno;
         ok = false;
     }
     if (!ok || !commit)
-        unlink(file->tempPath);
-    file->tempPath[0] = '\0';
+        unlink(file->tempPath.c_str());
+    file->tempPath.clear();
     return ok;
 }
 
@@ -92,4 +104,24 @@ void SystemErrorText(uint32_t error, char* text, size_t size) {
 
 uint32_t PathNotFoundError() {
     return ENOENT;
+}
+
+uint32_t BrokenPipeError() {
+    return EPIPE;
+}
+
+bool OutputFreeSpace(const char* path, uint64_t* freeBytes) {
+    if (!path)
+        return false;
+    struct stat st;
+    if (stat(path, &st) == 0 && !S_ISREG(st.st_mode))
+        return false; // a device or fifo: its volume's space says nothing
+    std::string folder(path);
+    size_t slash = folder.rfind('/');
+    folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+    struct statvfs vfs;
+    if (statvfs(folder.c_str(), &vfs) != 0)
+        return false;
+    *freeBytes = (uint64_t)vfs.f_bavail * (uint64_t)vfs.f_frsize;
+    return true;
 }

@@ -10,32 +10,39 @@ static LONG s_tempCounter;
 bool OpenOutput(const char* path, OutputFile* file, uint32_t* error) {
     file->handle = (intptr_t)INVALID_HANDLE_VALUE;
     file->direct = false;
-    file->tempPath[0] = '\0';
+    file->anonymous = false;
+    file->tempPath.clear();
+    if (!path) {
+        file->path.clear();
+        file->handle = (intptr_t)GetStdHandle(STD_OUTPUT_HANDLE);
+        file->direct = true;
+        return true;
+    }
+    file->path = path;
 
     for (int attempt = 0; attempt < 100; attempt++) {
         unsigned tag = (unsigned)GetCurrentProcessId() * 1000u +
                        (unsigned)InterlockedIncrement(&s_tempCounter);
-        if (!FormatTempPath(file->tempPath, sizeof file->tempPath, path, tag)) {
+        char temp[MAX_PATH + 32];
+        if (!FormatTempPath(temp, sizeof temp, path, tag)) {
             *error = ERROR_FILENAME_EXCED_RANGE;
-            file->tempPath[0] = '\0';
             return false;
         }
         // Others may read the list while it is written, but not write it.
-        HANDLE h = CreateFileA(file->tempPath, GENERIC_WRITE, FILE_SHARE_READ, NULL, CREATE_NEW,
+        HANDLE h = CreateFileA(temp, GENERIC_WRITE, FILE_SHARE_READ, NULL, CREATE_NEW,
                                FILE_ATTRIBUTE_NORMAL, NULL);
         if (h != INVALID_HANDLE_VALUE) {
             file->handle = (intptr_t)h;
+            file->tempPath = temp;
             return true;
         }
         DWORD e = GetLastError();
         if (e != ERROR_FILE_EXISTS && e != ERROR_ALREADY_EXISTS) {
             *error = e;
-            file->tempPath[0] = '\0';
             return false;
         }
     }
     *error = ERROR_FILE_EXISTS;
-    file->tempPath[0] = '\0';
     return false;
 }
 
@@ -58,8 +65,12 @@ bool WriteOutput(OutputFile* file, const void* data, size_t size, uint32_t* erro
     return true;
 }
 
-bool CloseOutput(OutputFile* file, const char* path, bool commit, uint32_t* error) {
+bool CloseOutput(OutputFile* file, bool commit, uint32_t* error) {
     bool ok = true;
+    if (file->direct && file->path.empty()) {
+        file->handle = (intptr_t)INVALID_HANDLE_VALUE;
+        return true; // standard output stays open for the program
+    }
     // Every handle must be closed before the move: a file still open elsewhere
     // cannot be replaced.
     if ((HANDLE)file->handle != INVALID_HANDLE_VALUE && !CloseHandle((HANDLE)file->handle) &&
@@ -69,13 +80,13 @@ bool CloseOutput(OutputFile* file, const char* path, bool commit, uint32_t* erro
     }
     file->handle = (intptr_t)INVALID_HANDLE_VALUE;
     if (ok && commit &&
-        !MoveFileExA(file->tempPath, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) {
+        !MoveFileExA(file->tempPath.c_str(), file->path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
         *error = GetLastError();
         ok = false;
     }
     if (!ok || !commit)
-        DeleteFileA(file->tempPath);
-    file->tempPath[0] = '\0';
+        DeleteFileA(file->tempPath.c_str());
+    file->tempPath.clear();
     return ok;
 }
 
@@ -93,4 +104,28 @@ void SystemErrorText(uint32_t error, char* text, size_t size) {
 
 uint32_t PathNotFoundError() {
     return ERROR_PATH_NOT_FOUND;
+}
+
+uint32_t BrokenPipeError() {
+    return ERROR_NO_DATA; // "The pipe is being closed."
+}
+
+bool OutputFreeSpace(const char* path, uint64_t* freeBytes) {
+    if (!path || IsWindowsDeviceName(path))
+        return false;
+    // The folder of path: up to its last separator, or the current folder.
+    char folder[MAX_PATH + 1];
+    size_t end = 0;
+    for (size_t i = 0; path[i]; i++)
+        if (path[i] == '\\' || path[i] == '/' || (path[i] == ':' && i == 1))
+            end = i + 1;
+    if (end >= sizeof folder)
+        return false;
+    memcpy(folder, path, end);
+    folder[end] = '\0';
+    ULARGE_INTEGER available;
+    if (!GetDiskFreeSpaceExA(end ? folder : NULL, &available, NULL, NULL))
+        return false;
+    *freeBytes = available.QuadPart;
+    return true;
 }

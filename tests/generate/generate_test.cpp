@@ -164,7 +164,7 @@ TEST(FormatTempPath, NamesATemporaryFileInTheListsFolder) {
 #endif
     };
     for (const Case& c : cases) {
-        char out[TEMP_PATH_SIZE];
+        char out[512];
         ASSERT_TRUE(FormatTempPath(out, sizeof out, c.path, 42));
         EXPECT_STREQ(out, c.temp);
     }
