@@ -1,0 +1,350 @@
+// The status bar's texts of a job, without any window: reasons and warnings
+// for tables of dialog fields, and the size, progress and result texts for
+// given counts, with fixed number and size formatters.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+
+#include "ui/job_status.h"
+
+namespace {
+
+// Groups digits in threes with commas, as an English locale does.
+void GroupedNumber(const char* digits, char* out, size_t size) {
+    std::string grouped;
+    size_t n = strlen(digits);
+    for (size_t i = 0; i < n; i++) {
+        if (i > 0 && (n - i) % 3 == 0)
+            grouped += ',';
+        grouped += digits[i];
+    }
+    snprintf(out, size, "%s", grouped.c_str());
+}
+
+// Whole decimal units: enough to tell which byte count reached the formatter.
+void DecimalSize(uint64_t bytes, char* out, size_t size) {
+    static const char* const kUnits[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
+    if (bytes < 1000) {
+        snprintf(out, size, "%llu bytes", (unsigned long long)bytes);
+        return;
+    }
+    int unit = 0;
+    uint64_t value = bytes / 1000;
+    while (value >= 1000 && unit < 5) {
+        value /= 1000;
+        unit++;
+    }
+    snprintf(out, size, "%llu %s", (unsigned long long)value, kUnits[unit]);
+}
+
+const StatusFormat kFormat = {GroupedNumber, DecimalSize};
+
+struct Var {
+    bool on;
+    const char* start;
+    const char* end;
+};
+
+const Var kOff = {false, "", ""};
+
+DialogFields Fields(const char* url, const char* destination, Var a = kOff, Var b = kOff,
+                    Var c = kOff) {
+    DialogFields f;
+    f.url = url;
+    f.destination = destination;
+    const Var vars[VARIABLE_COUNT] = {a, b, c};
+    for (int v = 0; v < VARIABLE_COUNT; v++)
+        f.variables[v] = {vars[v].on, vars[v].start, vars[v].end};
+    return f;
+}
+
+std::string Reason(const DialogFields& f) {
+    char text[JOB_STATUS_TEXT_SIZE] = "untouched";
+    bool found = FieldsReason(f, text, sizeof text);
+    EXPECT_EQ(found, text[0] != '\0') << text;
+    return text;
+}
+
+std::string Warning(const DialogFields& f) {
+    char text[JOB_STATUS_TEXT_SIZE] = "untouched";
+    bool found = FieldsWarning(f, text, sizeof text);
+    EXPECT_EQ(found, text[0] != '\0') << text;
+    return text;
+}
+
+// Whether a run of the fields would get past its checks: the run's own rules.
+bool RunAccepts(const DialogFields& f) {
+    RangeVariable vars[VARIABLE_COUNT];
+    if (PrepareVariables(f.variables, vars) != RUN_CREATED)
+        return false;
+    return ExpandedLength(f.url, vars) <= MAX_LINE &&
+           ExpandedLength(f.destination, vars) <= MAX_LINE;
+}
+
+const std::string k250(250, 'x');
+const std::string kUrl249 = std::string(249, 'u') + "&A";         // 256 with a 7-digit A
+const std::string kUrl250 = std::string(250, 'u') + "&A";         // 257
+const std::string kDest250 = std::string(250, 'd') + "&a";        // 257
+const std::string kDestLit = std::string(254, 'd') + "&&" + "&&"; // 256 characters after &&
+
+TEST(JobStatus, ReasonsNameTheVariableAndAgreeWithTheRun) {
+    struct Case {
+        DialogFields fields;
+        const char* reason;
+    } cases[] = {
+        // Valid fields give no reason.
+        {Fields("u&A&B", "d&A&B", {true, "0000", "9999"}, {true, "000", "999"}), ""},
+        {Fields("u&A", "d", {true, "1", "3"}, kOff, {false, "x", "120"}), ""},
+        {Fields("u&A", "d", {true, " 5", "10"}), ""}, // the run reads " 5" as 5, width 2
+        {Fields("u&A", "d", {true, "+7", "12"}), ""},
+        {Fields("u&A", "d", {true, "-0", "12"}), ""},
+        {Fields("u&B", "d", kOff, {true, "12O", "200"}), ""}, // reads 12: a warning, not a reason
+        {Fields("u&A", "d", {true, "4294967295", "4294967295"}), ""},
+        {Fields("u&A", "d", {true, "000000000000001", "000000000000009"}), ""}, // 15 digits
+        // Start above end, as typed.
+        {Fields("u&A", "d", {true, "120", "001"}), "A: start 120 is above end 001"},
+        {Fields("u&C", "d", kOff, kOff, {true, "5", "4"}), "C: start 5 is above end 4"},
+        // Texts that hold no number.
+        {Fields("u&B", "d", kOff, {true, "O12", "200"}), "B: \"O12\" is not a number"},
+        {Fields("u&B", "d", kOff, {true, "100", "x3"}), "B: \"x3\" is not a number"},
+        {Fields("u&A", "d", {true, "-", "1"}), "A: \"-\" is not a number"},
+        {Fields("u&A", "d", {true, "", "5"}), "A: start is empty"},
+        {Fields("u&A", "d", {true, "5", "  "}), "A: end is empty"},
+        {Fields("u&A", "d", {true, nullptr, nullptr}), "A: start is empty"},
+        {Fields("u&A", "d", {true, "-1", "99"}), "A: \"-1\" is outside 0 to 4294967295"},
+        {Fields("u&A", "d", {true, "0000000000", "4294967296"}),
+         "A: \"4294967296\" is outside 0 to 4294967295"},
+        // Widths.
+        {Fields("u&C", "d", kOff, kOff, {true, "1", "10"}),
+         "C: start and end need the same number of digits"},
+        {Fields("u&A", "d", {true, "05", "5"}), "A: start and end need the same number of digits"},
+        {Fields("u&A", "d", {true, "0000000000000001", "0000000000000009"}),
+         "A: start can have at most 15 digits"},
+        // The first variable with a problem is named, and a text's own problem
+        // comes before widths and order.
+        {Fields("u", "d", {true, "1", "3"}, {true, "9", "1"}, {true, "x", "1"}),
+         "B: start 9 is above end 1"},
+        {Fields("u", "d", {true, "x", "10"}), "A: \"x\" is not a number"},
+        // Lines: every value renders at its width.
+        {Fields(kUrl249.c_str(), "d", {true, "0000000", "0000009"}), ""},
+        {Fields(kUrl250.c_str(), "d", {true, "0000000", "0000009"}),
+         "URL: a line would be longer than 256 characters"},
+        {Fields("u", kDest250.c_str(), {true, "0000000", "0000009"}),
+         "Download to: a line would be longer than 256 characters"},
+        {Fields("u", kDestLit.c_str()), ""},
+        {Fields(kUrl250.c_str(), "d"), ""}, // A off: "&A" expands to nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("url \"") + c.fields.url + "\"");
+        EXPECT_EQ(Reason(c.fields), c.reason);
+        EXPECT_EQ(RunAccepts(c.fields), c.reason[0] == '\0');
+    }
+}
+
+TEST(JobStatus, WarningsNameWhatTheExpansionDoesUnasked) {
+    struct Case {
+        DialogFields fields;
+        const char* warning;
+    } cases[] = {
+        {Fields("http://x/&A/&B.jpg", "C:\\dl\\&A_&B.jpg", {true, "1", "3"}, {true, "08", "10"}),
+         ""},
+        {Fields("", "C:\\dl\\f.jpg"), "URL: the template is empty"},
+        {Fields("", "d&A", {true, "1", "3"}), "URL: the template is empty"},
+        // A variable used but switched off: it expands to nothing.
+        {Fields("u&A&B", "d&A", {true, "1", "3"}), "&B is used but B is off"},
+        {Fields("u&A&b", "d&A", {true, "1", "3"}), "&b is used but B is off"},
+        {Fields("u&A", "d&A_&C", {true, "1", "3"}), "&C is used but C is off"},
+        // An '&' that starts no variable is dropped with its character.
+        {Fields("p?id=&A&size=big", "d&A", {true, "1", "3"}),
+         "&s is not a variable: write && for a literal &"},
+        {Fields("u&A", "d&1&A", {true, "1", "3"}),
+         "&1 is not a variable: write && for a literal &"},
+        {Fields("u&A&&x", "d&A", {true, "1", "3"}), ""},
+        {Fields("u&A&", "d&A", {true, "1", "3"}),
+         "URL: the & at the end is dropped: write && for a literal &"},
+        {Fields("u&AB", "d", {true, "1", "3"}), ""}, // A, then a literal B
+        // A variable on but in neither template: the same entry again and again.
+        {Fields("u", "d", {true, "1", "3"}),
+         "A is on but used in neither template: every entry repeats"},
+        {Fields("u&&A", "d&&a", {true, "1", "3"}),
+         "A is on but used in neither template: every entry repeats"},
+        {Fields("u&A", "d", {true, "1", "3"}, kOff, {true, "0", "1"}),
+         "C is on but used in neither template: every entry repeats"},
+        {Fields("u", "d", {true, "5", "5"}), ""}, // one value: nothing repeats
+        // A number with text after it: the run reads the number only.
+        {Fields("u&B", "d", kOff, {true, "12O", "200"}), "B: \"12O\" is not a number"},
+        {Fields("u&A", "d", {true, "3x", "5y"}), "A: \"3x\" is not a number"},
+        {Fields("u&A", "d", {true, "01", "1 "}), "A: \"1 \" is not a number"},
+        {Fields("u", "d", {false, "3x", "5y"}), ""}, // off: its texts play no part
+        // The order when several apply: the one that loses most comes first.
+        {Fields("u&B&s", "d", {true, "1", "3"}), "&B is used but B is off"},
+        {Fields("u&s&A", "d", {true, "1x", "3y"}), "A: \"1x\" is not a number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("url \"") + c.fields.url + "\"");
+        EXPECT_EQ(Reason(c.fields), "") << "the warning cases must be able to run";
+        EXPECT_EQ(Warning(c.fields), c.warning);
+    }
+}
+
+TEST(JobStatus, TextsAreBoundedByTheirBuffers) {
+    std::string longText(300, '7');
+    DialogFields f = Fields("u&A", "d", {true, "x", longText.c_str()});
+    char small[16];
+    EXPECT_TRUE(
+        FieldsReason(Fields("u&A", "d", {true, longText.c_str(), "1"}), small, sizeof small));
+    EXPECT_EQ(strlen(small), sizeof small - 1);
+    char text[JOB_STATUS_TEXT_SIZE];
+    EXPECT_TRUE(FieldsReason(f, text, sizeof text));
+    EXPECT_EQ(std::string(text), "A: \"x\" is not a number");
+    char progress[20];
+    FormatRunProgress(3700000, MakeU128(10000000), 2220, kFormat, progress, sizeof progress);
+    EXPECT_EQ(std::string(progress), "3,700,000 of 10,000");
+}
+
+U128 PowerOfTwo(int n) {
+    return n >= 64 ? U128{(uint64_t)1 << (n - 64), 0} : U128{0, (uint64_t)1 << n};
+}
+
+TEST(JobStatus, SizeTexts) {
+    struct Case {
+        U128 entries, bytes;
+        const char* text;
+    } cases[] = {
+        {MakeU128(10000000), MakeU128(295000000), "10,000,000 entries, 295 MB"},
+        {MakeU128(1), MakeU128(29), "1 entry, 29 bytes"},
+        {MakeU128(0), MakeU128(0), "0 entries, 0 bytes"},
+        {MakeU128(999), MakeU128(999999), "999 entries, 999 KB"},
+        // Up to 2^63 - 1 bytes the system words the size; beyond, whole exabytes.
+        {MakeU128(1000), MakeU128(UINT64_MAX >> 1), "1,000 entries, 9 EB"},
+        {MakeU128(1000), PowerOfTwo(63), "1,000 entries, 8 EB"},
+        {MakeU128(1000), Add(PowerOfTwo(63), PowerOfTwo(59)), "1,000 entries, 9 EB"}, // 8.5: up
+        {MakeU128(1000), Sub(Add(PowerOfTwo(63), PowerOfTwo(59)), MakeU128(1)),
+         "1,000 entries, 8 EB"},
+        {PowerOfTwo(96), PowerOfTwo(105),
+         "79,228,162,514,264,337,593,543,950,336 entries, 35,184,372,088,832 EB"},
+    };
+    for (const Case& c : cases) {
+        char text[JOB_STATUS_TEXT_SIZE];
+        FormatJobSize(c.entries, c.bytes, kFormat, text, sizeof text);
+        EXPECT_EQ(std::string(text), c.text);
+    }
+}
+
+TEST(JobStatus, ProgressTexts) {
+    struct Case {
+        uint64_t done, total, elapsedMs;
+        const char* text;
+    } cases[] = {
+        {3700000, 10000000, 2220, "3,700,000 of 10,000,000 entries, about 4 s left"},
+        {0, 10000000, 800, "0 of 10,000,000 entries"},
+        {10000000, 10000000, 9000, "10,000,000 of 10,000,000 entries"},
+        {1, 2, 10, "1 of 2 entries, about 1 s left"},
+        {5000, 1000000, 1000, "5,000 of 1,000,000 entries, about 3 min left"},
+        {1000000, 1000000000, 1000, "1,000,000 of 1,000,000,000 entries, about 17 min left"},
+        {1, 1000000000, 1, "1 of 1,000,000,000 entries, about 12 days left"},
+    };
+    for (const Case& c : cases) {
+        char text[JOB_STATUS_TEXT_SIZE];
+        FormatRunProgress(c.done, MakeU128(c.total), c.elapsedMs, kFormat, text, sizeof text);
+        EXPECT_EQ(std::string(text), c.text);
+    }
+    // A count beyond 64 bits still reads as a number of entries.
+    char text[JOB_STATUS_TEXT_SIZE];
+    FormatRunProgress(0, PowerOfTwo(64), 0, kFormat, text, sizeof text);
+    EXPECT_EQ(std::string(text), "0 of 18,446,744,073,709,551,616 entries");
+}
+
+TEST(JobStatus, TimeLeftRoundsUpToSecondsThenToTheNearestUnit) {
+    struct Case {
+        uint64_t ms;
+        const char* text;
+    } cases[] = {
+        {0, "about 1 s left"},
+        {1, "about 1 s left"},
+        {1000, "about 1 s left"},
+        {1001, "about 2 s left"},
+        {59000, "about 59 s left"},
+        {59001, "about 1 min left"},
+        {150000, "about 3 min left"},
+        {89 * 60000, "about 89 min left"},
+        {90 * 60000, "about 2 h left"},
+        {47 * 3600000ull, "about 47 h left"},
+        {48 * 3600000ull, "about 2 days left"},
+        {UINT64_MAX, "about 213503982335 days left"},
+    };
+    for (const Case& c : cases) {
+        char text[64];
+        FormatTimeLeft(c.ms, text, sizeof text);
+        EXPECT_EQ(std::string(text), c.text) << c.ms << " ms";
+    }
+}
+
+TEST(JobStatus, ResultTexts) {
+    struct Case {
+        const char* path;
+        const char* text;
+    } cases[] = {
+        {"C:\\dl\\list.grx", "10,000,000 entries, 295 MB written to list.grx"},
+        {"list.grx", "10,000,000 entries, 295 MB written to list.grx"},
+        {"D:list.grx", "10,000,000 entries, 295 MB written to list.grx"},
+        {"/tmp/lists/list.grx", "10,000,000 entries, 295 MB written to list.grx"},
+        {"", "10,000,000 entries, 295 MB written"},
+        {nullptr, "10,000,000 entries, 295 MB written"},
+    };
+    for (const Case& c : cases) {
+        char text[JOB_STATUS_TEXT_SIZE];
+        FormatRunWritten(10000000, 295000000, c.path, kFormat, text, sizeof text);
+        EXPECT_EQ(std::string(text), c.text);
+    }
+    char text[JOB_STATUS_TEXT_SIZE];
+    FormatNoSpace(295000000, 120000000, kFormat, text, sizeof text);
+    EXPECT_EQ(std::string(text), "Not enough disk space: the list needs 295 MB, 120 MB are free");
+}
+
+TEST(JobStatus, ProgressPositionInThousandths) {
+    struct Case {
+        uint64_t done;
+        U128 total;
+        int position;
+    } cases[] = {
+        {0, MakeU128(10), 0},
+        {1, MakeU128(10), 100},
+        {3700000, MakeU128(10000000), 370},
+        {999999, MakeU128(1000000), 999},
+        {10, MakeU128(10), PROGRESS_RANGE},
+        {11, MakeU128(10), PROGRESS_RANGE},
+        {5, MakeU128(0), 0},
+        {UINT64_MAX / 4, PowerOfTwo(64), 250},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ProgressPosition(c.done, c.total), c.position) << c.done;
+}
+
+TEST(JobStatus, PartZeroKeepsAtLeastHalfOfTheBar) {
+    for (int width : {0, 1, 10, 60, 200, 373, 500, 800, 1280, 1920, 5000}) {
+        int edges[3];
+        StatusPartEdges(width, edges);
+        SCOPED_TRACE(width);
+        EXPECT_GE(edges[0], width - width / 2);
+        EXPECT_LE(edges[0], edges[1]);
+        EXPECT_LE(edges[1], width);
+        EXPECT_EQ(edges[2], -1);
+        if (width >= 200) {
+            EXPECT_GE(width - edges[1], 24) << "no room for the bar";
+        }
+    }
+    // Parts 1 and 2 grow with the dialog up to a bound; part 0 takes the rest.
+    int narrow[3], wide[3], wider[3];
+    StatusPartEdges(400, narrow);
+    StatusPartEdges(1280, wide);
+    StatusPartEdges(1920, wider);
+    EXPECT_LT(narrow[1] - narrow[0], wide[1] - wide[0]);
+    EXPECT_EQ(wide[1] - wide[0], wider[1] - wider[0]);
+    EXPECT_LT(wide[0], wider[0]);
+}
+
+} // namespace
