@@ -9,7 +9,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "generate/generation.h"
+#include "ui/dialog_run.h"
 #include "generate/u128.h"
 
 enum {
