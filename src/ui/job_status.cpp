@@ -1,33 +1,20 @@
 #include "ui/job_status.h"
 
-#include <initializer_list>
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 
 #include "generate/range.h"
+#include "generate/template.h"
+#include "resources/resource.h"
+#include "settings/settings.h"
 
 namespace {
 
-const char kLetters[VARIABLE_COUNT + 1] = "ABC";
+const char kLetters[JOB_VARIABLES + 1] = "ABC";
 
 const char* OrEmpty(const char* text) {
     return text ? text : "";
-}
-
-int VariableOf(char letter) {
-    switch (letter) {
-    case 'A':
-    case 'a':
-        return 0;
-    case 'B':
-    case 'b':
-        return 1;
-    case 'C':
-    case 'c':
-        return 2;
-    }
-    return -1;
 }
 
 bool IsBlank(char c) {
@@ -52,20 +39,14 @@ NumberProblem CheckNumber(const char* text, uint32_t* value) {
         return NUMBER_EMPTY;
     if (*p == '+' || *p == '-')
         p++;
-    return IsDigit(*p) ? NUMBER_OUT_OF_RANGE : NUMBER_NONE;
-}
-
-// True when the text goes on after its number ("12O", "3x"): the run reads
-// the number and ignores the rest.
-bool HasTextAfterNumber(const char* text) {
-    const char* p = text;
-    while (IsBlank(*p))
-        p++;
-    if (*p == '+' || *p == '-')
-        p++;
+    if (!IsDigit(*p))
+        return NUMBER_NONE;
     while (IsDigit(*p))
         p++;
-    return *p != '\0';
+    while (IsBlank(*p))
+        p++;
+    // Digits alone, but too many or negative; anything after them ("12O") is no number.
+    return *p == '\0' ? NUMBER_OUT_OF_RANGE : NUMBER_NONE;
 }
 
 bool Say(char* text, size_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));
@@ -104,8 +85,8 @@ bool VariableReason(int v, const VariableSwitch& sw, char* text, size_t size) {
         NumberReason(letter, "end", endText, CheckNumber(endText, &end), text, size))
         return true;
     size_t width = strlen(startText);
-    if (width > MAX_DIGITS)
-        return Say(text, size, "%c: start can have at most %d digits", letter, (int)MAX_DIGITS);
+    if (width > JOB_MAX_WIDTH)
+        return Say(text, size, "%c: start can have at most %d digits", letter, (int)JOB_MAX_WIDTH);
     if (strlen(endText) != width)
         return Say(text, size, "%c: start and end need the same number of digits", letter);
     if (start > end)
@@ -124,50 +105,38 @@ void Templates(const DialogFields& fields, NamedTemplate out[2]) {
     out[1] = {"Download to", OrEmpty(fields.destination)};
 }
 
-bool Uses(const char* tmpl, int variable) {
+bool Uses(const ParsedTemplate& parsed, int variable) {
+    for (const TemplatePiece& piece : parsed.pieces)
+        if (piece.variable == variable)
+            return true;
+    return false;
+}
+
+// An '&' as the last character, which the expansion drops with the rest of
+// the template after it (nothing).
+bool EndsInLoneAmpersand(const char* tmpl) {
     for (size_t i = 0; tmpl[i] != '\0'; i++) {
         if (tmpl[i] != '&')
             continue;
         if (tmpl[i + 1] == '\0')
-            break;
-        if (VariableOf(tmpl[i + 1]) == variable)
             return true;
         i++; // "&&" and "&x" are one token each
     }
     return false;
 }
 
-// The first token of the templates that the expansion treats otherwise than
-// the person most likely meant: a variable that is off, or an '&' that starts
-// no variable.
-enum TokenKind { TOKEN_VARIABLE_OFF, TOKEN_NOT_VARIABLE };
-
-bool FindToken(const DialogFields& fields, TokenKind kind, char* text, size_t size) {
-    NamedTemplate templates[2];
-    Templates(fields, templates);
-    for (const NamedTemplate& t : templates) {
-        const char* s = t.text;
-        for (size_t i = 0; s[i] != '\0'; i++) {
-            if (s[i] != '&')
-                continue;
-            char next = s[i + 1];
-            int v = VariableOf(next);
-            if (next == '\0') {
-                if (kind == TOKEN_NOT_VARIABLE)
-                    return Say(text, size,
-                               "%s: the & at the end is dropped: write && for a "
-                               "literal &",
-                               t.name);
-                break;
-            }
-            if (kind == TOKEN_VARIABLE_OFF && v >= 0 && !fields.variables[v].enabled)
-                return Say(text, size, "&%c is used but %c is off", next, kLetters[v]);
-            if (kind == TOKEN_NOT_VARIABLE && v < 0 && next != '&')
-                return Say(text, size, "&%c is not a variable: write && for a literal &", next);
-            i++;
-        }
-    }
-    return false;
+// The dialog's job for the fields, under its rules (GRX, widths as typed,
+// lines of at most 256 characters); false when a variable is not valid.
+bool FieldsJob(const DialogFields& fields, Settings* settings, Job* job) {
+    JobVariable variables[JOB_VARIABLES];
+    if (DialogVariables(fields.variables, variables) != DIALOG_CREATED)
+        return false;
+    *settings = Settings();
+    snprintf(settings->URL, sizeof settings->URL, "%s", OrEmpty(fields.url));
+    snprintf(settings->DownloadDestination, sizeof settings->DownloadDestination, "%s",
+             OrEmpty(fields.destination));
+    *job = DialogJob(*settings, variables);
+    return true;
 }
 
 void Digits(U128 value, char* out, size_t size) {
@@ -195,24 +164,28 @@ const char* FileName(const char* path) {
 bool FieldsReason(const DialogFields& fields, char* text, size_t size) {
     if (size > 0)
         text[0] = '\0';
-    RangeVariable widths[VARIABLE_COUNT] = {};
-    for (int v = 0; v < VARIABLE_COUNT; v++) {
-        const VariableSwitch& sw = fields.variables[v];
-        if (!sw.enabled)
-            continue;
-        if (VariableReason(v, sw, text, size))
+    for (int v = 0; v < JOB_VARIABLES; v++)
+        if (fields.variables[v].enabled && VariableReason(v, fields.variables[v], text, size))
             return true;
-        widths[v].digits = (uint32_t)strlen(OrEmpty(sw.startText));
+    // The variables are valid: what is left is the core's check of the job.
+    Settings settings; // the job points into its texts
+    Job job;
+    RunResult result;
+    if (!FieldsJob(fields, &settings, &job) || CheckJob(job, &result) == RUN_CREATED)
+        return false;
+    const char* name = result.inDestination ? "Download to" : "URL";
+    switch (result.outcome) {
+    case RUN_LINE_TOO_LONG:
+        return Say(text, size, "%s: a line would be longer than %d characters", name,
+                   (int)DIALOG_MAX_LINE);
+    case RUN_REFUSED:
+        if (result.refusal == REFUSE_LINE_BREAK)
+            return Say(text, size, "%s: the template holds a line break", name);
+        return Say(text, size, "%s: the list cannot hold this template", name);
+    default: // the variables were checked above; a range the core refuses anyway
+        return Say(text, size, "%c: start is above end",
+                   result.variable >= 0 ? kLetters[result.variable] : '?');
     }
-    // Every value renders with exactly its width, so a line's length is known
-    // from the templates alone.
-    NamedTemplate templates[2];
-    Templates(fields, templates);
-    for (const NamedTemplate& t : templates)
-        if (ExpandedLength(t.text, widths) > MAX_LINE)
-            return Say(text, size, "%s: a line would be longer than %d characters", t.name,
-                       (int)MAX_LINE);
-    return false;
 }
 
 bool FieldsWarning(const DialogFields& fields, char* text, size_t size) {
@@ -220,29 +193,46 @@ bool FieldsWarning(const DialogFields& fields, char* text, size_t size) {
         text[0] = '\0';
     if (OrEmpty(fields.url)[0] == '\0')
         return Say(text, size, "URL: the template is empty");
-    if (FindToken(fields, TOKEN_VARIABLE_OFF, text, size))
-        return true;
-    for (int v = 0; v < VARIABLE_COUNT; v++) {
-        const VariableSwitch& sw = fields.variables[v];
-        if (!sw.enabled)
-            continue;
-        for (const char* typed : {OrEmpty(sw.startText), OrEmpty(sw.endText)})
-            if (HasTextAfterNumber(typed))
-                return Say(text, size, "%c: \"%s\" is not a number", kLetters[v], typed);
-    }
-    if (FindToken(fields, TOKEN_NOT_VARIABLE, text, size))
-        return true;
-    for (int v = 0; v < VARIABLE_COUNT; v++) {
+    NamedTemplate templates[2];
+    Templates(fields, templates);
+    ParsedTemplate parsed[2] = {ParseTemplate(templates[0].text), ParseTemplate(templates[1].text)};
+    // A variable used but switched off expands to nothing.
+    for (const ParsedTemplate& t : parsed)
+        for (const TemplatePiece& piece : t.pieces)
+            if (piece.variable >= 0 && !fields.variables[piece.variable].enabled)
+                return Say(text, size, "&%c is used but %c is off", kLetters[piece.variable],
+                           kLetters[piece.variable]);
+    // An '&' that starts no variable is dropped with the character after it.
+    for (const ParsedTemplate& t : parsed)
+        if (!t.dropped.empty())
+            return Say(text, size, "&%c is not a variable: write && for a literal &",
+                       t.dropped.front());
+    for (const NamedTemplate& t : templates)
+        if (EndsInLoneAmpersand(t.text))
+            return Say(text, size, "%s: the & at the end is dropped: write && for a literal &",
+                       t.name);
+    // A variable on but in neither template: the same entry again and again.
+    for (int v = 0; v < JOB_VARIABLES; v++) {
         const VariableSwitch& sw = fields.variables[v];
         uint32_t start = 0, end = 0;
         // Only a variable with more than one value makes entries repeat.
         if (sw.enabled && ReadNumber(OrEmpty(sw.startText), &start) &&
-            ReadNumber(OrEmpty(sw.endText), &end) && end > start && !Uses(OrEmpty(fields.url), v) &&
-            !Uses(OrEmpty(fields.destination), v))
+            ReadNumber(OrEmpty(sw.endText), &end) && end > start && !Uses(parsed[0], v) &&
+            !Uses(parsed[1], v))
             return Say(text, size, "%c is on but used in neither template: every entry repeats",
                        kLetters[v]);
     }
     return false;
+}
+
+bool CountFields(const DialogFields& fields, JobCount* count) {
+    Settings settings; // the job points into its texts
+    Job job;
+    RunResult result;
+    if (!FieldsJob(fields, &settings, &job) || CheckJob(job, &result) != RUN_CREATED)
+        return false;
+    *count = CountJob(job);
+    return true;
 }
 
 void FormatEntries(U128 entries, const StatusFormat& format, char* text, size_t size) {
@@ -324,22 +314,40 @@ void FormatRunWritten(uint64_t entries, uint64_t bytes, const char* path,
         snprintf(text, size, "%s written to %s", job, name);
 }
 
-void FormatNoSpace(uint64_t needed, uint64_t available, const StatusFormat& format, char* text,
+void FormatNoSpace(U128 needed, uint64_t available, const StatusFormat& format, char* text,
                    size_t size) {
     char neededText[96], availableText[96];
-    FormatByteCount(MakeU128(needed), format, neededText, sizeof neededText);
+    FormatByteCount(needed, format, neededText, sizeof neededText);
     FormatByteCount(MakeU128(available), format, availableText, sizeof availableText);
-    snprintf(text, size, "Not enough disk space: the list needs %s, %s are free", neededText,
-             availableText);
+    snprintf(text, size, TEXT_NO_SPACE, neededText, availableText);
 }
 
 int ProgressPosition(uint64_t done, U128 total) {
     if (IsZero(total))
         return 0;
+    if (Compare(MakeU128(done), total) >= 0)
+        return PROGRESS_RANGE;
+    if (FitsU64(total) && done <= UINT64_MAX / PROGRESS_RANGE)
+        return (int)(done * PROGRESS_RANGE / total.lo); // exact where it can be
     double share = (double)done / ToDouble(total);
     if (share >= 1)
         return PROGRESS_RANGE;
     return (int)(share * PROGRESS_RANGE);
+}
+
+unsigned GroupingFromLocale(const char* grouping) {
+    unsigned value = 0;
+    bool repeats = false; // the text ends in ";0": the last group repeats
+    for (const char* p = grouping; *p; p++) {
+        if (!IsDigit(*p))
+            continue;
+        if (*p == '0' && p[1] == '\0' && p > grouping) {
+            repeats = true;
+            break;
+        }
+        value = value * 10 + (unsigned)(*p - '0');
+    }
+    return repeats || value == 0 ? value : value * 10;
 }
 
 void StatusPartEdges(int width, int edges[3]) {

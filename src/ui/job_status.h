@@ -22,7 +22,7 @@ enum {
 struct DialogFields {
     const char* url;
     const char* destination;
-    VariableSwitch variables[VARIABLE_COUNT];
+    VariableSwitch variables[JOB_VARIABLES];
 };
 
 // How numbers and sizes are shown.
@@ -41,6 +41,10 @@ bool FieldsReason(const DialogFields& fields, char* text, size_t size);
 // False (and text empty) when nothing looks amiss.
 bool FieldsWarning(const DialogFields& fields, char* text, size_t size);
 
+// The size of the job Start would run, counted by the core without generating
+// anything. False when Start would refuse the fields.
+bool CountFields(const DialogFields& fields, JobCount* count);
+
 // "10,000,000 entries" ("1 entry").
 void FormatEntries(U128 entries, const StatusFormat& format, char* text, size_t size);
 // "295 MB": the system's size text, or whole exabytes beyond its range.
@@ -55,7 +59,7 @@ void FormatRunProgress(uint64_t done, U128 total, uint64_t elapsedMs, const Stat
 void FormatRunWritten(uint64_t entries, uint64_t bytes, const char* path,
                       const StatusFormat& format, char* text, size_t size);
 // "Not enough disk space: the list needs 295 MB, 120 MB are free".
-void FormatNoSpace(uint64_t needed, uint64_t available, const StatusFormat& format, char* text,
+void FormatNoSpace(U128 needed, uint64_t available, const StatusFormat& format, char* text,
                    size_t size);
 
 // "about 4 s left", "about 3 min left", "about 2 h left", "about 3 days left".
@@ -63,6 +67,11 @@ void FormatTimeLeft(uint64_t ms, char* text, size_t size);
 
 // The progress bar's position, 0 to PROGRESS_RANGE, for done of total entries.
 int ProgressPosition(uint64_t done, U128 total);
+
+// The Grouping member of the system's number format for a locale's grouping
+// text: "3;0" (threes throughout) gives 3, "3;2;0" gives 32, "3" (only the
+// last three digits grouped) gives 30.
+unsigned GroupingFromLocale(const char* grouping);
 
 // Right edges of the status bar's three parts for its width in pixels (the
 // last is -1, to the bar's end): part 0 keeps at least half, part 1 is wide

@@ -16,6 +16,7 @@
 #include "settings/settings_store.h"
 #include "ui/layout_win32.h"
 #include "ui/priority.h"
+#include "ui/status_bar_win32.h"
 
 HINSTANCE g_instance;
 HWND g_mainDialog;
@@ -86,7 +87,7 @@ DWORD WINAPI GenerationWorker(LPVOID) {
         switches[v].startText = texts[v][0];
         switches[v].endText = texts[v][1];
     }
-    RunGeneration(g_settings, switches, &s_stopWorker, result);
+    RunDialogJobWithProgress(g_settings, switches, &s_stopWorker, result);
     // Synchronous: the dialog has shown the text before this thread touches it again.
     SendMessageA(dialog, WM_USER, RUN_DONE_CODE, (LPARAM)result);
     return 0;
@@ -98,10 +99,12 @@ static void StartRequest() {
         return;
     }
     s_stopWorker = false;
+    StatusBarRunStarted(); // before the worker can publish its first count
     s_worker = CreateThread(NULL, 0, GenerationWorker, NULL, 0, &s_workerId);
     const char* text;
     if (!s_worker) {
         text = LoadStatus(IDS_THREAD_FAILED);
+        StatusBarRunEnded();
     } else {
         text = LoadStatus(IDS_WORKING);
         EnableStart(FALSE);
@@ -120,6 +123,7 @@ static void RunDone(LPARAM text) {
         loaded = LoadStatus(IDS_ENDED);
     }
     SetStatus(text ? (const char*)text : loaded);
+    StatusBarRunEnded();
     if (s_closing)
         return; // closing owns the handle and waits for the thread's end
     if (s_worker)
@@ -230,6 +234,7 @@ static void InitDialog(HWND dialog) {
         snprintf(s_statusText, sizeof s_statusText, format, g_unrecognisedOptions);
         SetStatus(s_statusText);
     }
+    StatusBarAttach(dialog);
 }
 
 // Asks a running worker to stop at its next entry and waits for its end,
@@ -318,6 +323,7 @@ INT_PTR CALLBACK MainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
         InitDialog(dialog);
         return TRUE;
     case WM_COMMAND:
+        StatusBarCommand(LOWORD(wParam), HIWORD(wParam)); // part 1 follows the fields
         return Command(dialog, LOWORD(wParam));
     case WM_USER:
         if (LOWORD(wParam) == RUN_DONE_CODE)

@@ -2,10 +2,12 @@
 #include "e2e/driver_win32.h"
 
 #include <commctrl.h>
+#include <shlwapi.h>
 #include <tlhelp32.h>
 
 #include <algorithm>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "resources/resource.h"
@@ -315,6 +317,81 @@ std::string StatusPartText(const Program& program, int part) {
     }
     VirtualFreeEx(process, remote, 0, MEM_RELEASE);
     return text;
+}
+
+std::vector<int> StatusParts(const Program& program) {
+    HWND bar = Item(program, IDC_STATUS);
+    const int kMaxParts = 256; // the most a status bar holds
+    std::vector<int> edges(kMaxParts, 0);
+    HANDLE process = program.process.hProcess;
+    SIZE_T bytes = edges.size() * sizeof(int);
+    void* remote =
+        VirtualAllocEx(process, nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    if (!remote)
+        return {};
+    DWORD_PTR count = 0;
+    SIZE_T got = 0;
+    if (!Send(bar, SB_GETPARTS, kMaxParts, reinterpret_cast<LPARAM>(remote), &count) ||
+        !ReadProcessMemory(process, remote, edges.data(), bytes, &got))
+        count = 0;
+    VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    edges.resize(std::min<DWORD_PTR>(count, kMaxParts));
+    return edges;
+}
+
+HWND StatusProgressBar(const Program& program) {
+    return FindDescendant(Item(program, IDC_STATUS), PROGRESS_CLASSA);
+}
+
+int ProgressPos(HWND bar) {
+    DWORD_PTR pos = 0;
+    return bar && Send(bar, PBM_GETPOS, 0, 0, &pos) ? static_cast<int>(pos) : -1;
+}
+
+bool RoundTrip(HWND window, double* ms, UINT timeoutMs) {
+    LARGE_INTEGER frequency, before, after;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&before);
+    DWORD_PTR r = 0;
+    bool answered = SendMessageTimeoutA(window, WM_NULL, 0, 0, kSendFlags, timeoutMs, &r) != 0;
+    QueryPerformanceCounter(&after);
+    *ms = 1000.0 * static_cast<double>(after.QuadPart - before.QuadPart) /
+          static_cast<double>(frequency.QuadPart);
+    return answered;
+}
+
+std::string SystemNumber(const std::string& digits) {
+    // Whole numbers with the locale's separators and grouping ("3;0" is
+    // NUMBERFMT's 3, "3;2;0" its 32).
+    char decimal[8] = ".", thousand[8] = ",", grouping[16] = "3;0";
+    GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, decimal, sizeof decimal);
+    GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND, thousand, sizeof thousand);
+    GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SGROUPING, grouping, sizeof grouping);
+    std::string groups;
+    for (const char* p = grouping; *p; p++)
+        if (*p >= '0' && *p <= '9')
+            groups += *p;
+    if (groups.size() > 1 && groups.back() == '0')
+        groups.pop_back();
+    else
+        groups += '0';
+    NUMBERFMTA format = {};
+    format.LeadingZero = 1; // else zero itself comes out empty
+    format.Grouping = static_cast<UINT>(atoi(groups.c_str()));
+    format.lpDecimalSep = decimal;
+    format.lpThousandSep = thousand;
+    format.NegativeOrder = 1;
+    char out[128];
+    if (!GetNumberFormatA(LOCALE_USER_DEFAULT, 0, digits.c_str(), &format, out, sizeof out))
+        return "<GetNumberFormatA failed>";
+    return out;
+}
+
+std::string SystemSize(unsigned long long bytes) {
+    char out[64];
+    if (!StrFormatByteSize64A(static_cast<LONGLONG>(bytes), out, sizeof out))
+        return "<StrFormatByteSize64A failed>";
+    return out;
 }
 
 bool WaitForStatus(const Program& program, const std::string& expected, std::string* last) {

@@ -84,6 +84,20 @@ std::string StatusText(const Program& program);
 // The text of one part of the status bar through SB_GETTEXT, whose buffer must
 // lie in the program's own memory.
 std::string StatusPartText(const Program& program, int part);
+// Right edges of the status bar's parts through SB_GETPARTS, whose buffer must
+// lie in the program's own memory; empty when the bar does not answer.
+std::vector<int> StatusParts(const Program& program);
+// The progress bar inside the status bar, or null.
+HWND StatusProgressBar(const Program& program);
+// The bar's position through PBM_GETPOS; -1 when it does not answer.
+int ProgressPos(HWND bar);
+// One message to the window and back; false when it did not answer within
+// timeoutMs. *ms gets the time the round trip took.
+bool RoundTrip(HWND window, double* ms, UINT timeoutMs = kSendTimeoutMs);
+// A number grouped and a byte count worded as this system shows them (the
+// program's status bar uses the same calls).
+std::string SystemNumber(const std::string& digits);
+std::string SystemSize(unsigned long long bytes);
 // Waits for the status bar to show expected; *last gets the text last seen.
 bool WaitForStatus(const Program& program, const std::string& expected, std::string* last);
 // Presses Start and waits for the run to end (Start enabled again); returns the status text.

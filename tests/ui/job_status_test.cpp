@@ -55,8 +55,8 @@ DialogFields Fields(const char* url, const char* destination, Var a = kOff, Var 
     DialogFields f;
     f.url = url;
     f.destination = destination;
-    const Var vars[VARIABLE_COUNT] = {a, b, c};
-    for (int v = 0; v < VARIABLE_COUNT; v++)
+    const Var vars[JOB_VARIABLES] = {a, b, c};
+    for (int v = 0; v < JOB_VARIABLES; v++)
         f.variables[v] = {vars[v].on, vars[v].start, vars[v].end};
     return f;
 }
@@ -75,16 +75,20 @@ std::string Warning(const DialogFields& f) {
     return text;
 }
 
-// Whether a run of the fields would get past its checks: the run's own rules.
+// Whether a run of the fields would get past its checks: the dialog's own
+// rules and the core's check of its job.
 bool RunAccepts(const DialogFields& f) {
-    RangeVariable vars[VARIABLE_COUNT];
-    if (PrepareVariables(f.variables, vars) != RUN_CREATED)
+    JobVariable vars[JOB_VARIABLES];
+    if (DialogVariables(f.variables, vars) != DIALOG_CREATED)
         return false;
-    return ExpandedLength(f.url, vars) <= MAX_LINE &&
-           ExpandedLength(f.destination, vars) <= MAX_LINE;
+    Settings settings = {};
+    snprintf(settings.URL, sizeof settings.URL, "%s", f.url);
+    snprintf(settings.DownloadDestination, sizeof settings.DownloadDestination, "%s",
+             f.destination);
+    RunResult result;
+    return CheckJob(DialogJob(settings, vars), &result) == RUN_CREATED;
 }
 
-const std::string k250(250, 'x');
 const std::string kUrl249 = std::string(249, 'u') + "&A";         // 256 with a 7-digit A
 const std::string kUrl250 = std::string(250, 'u') + "&A";         // 257
 const std::string kDest250 = std::string(250, 'd') + "&a";        // 257
@@ -101,7 +105,7 @@ TEST(JobStatus, ReasonsNameTheVariableAndAgreeWithTheRun) {
         {Fields("u&A", "d", {true, " 5", "10"}), ""}, // the run reads " 5" as 5, width 2
         {Fields("u&A", "d", {true, "+7", "12"}), ""},
         {Fields("u&A", "d", {true, "-0", "12"}), ""},
-        {Fields("u&B", "d", kOff, {true, "12O", "200"}), ""}, // reads 12: a warning, not a reason
+        {Fields("u&A", "d", {true, "01", "1 "}), ""}, // blanks may follow the digits
         {Fields("u&A", "d", {true, "4294967295", "4294967295"}), ""},
         {Fields("u&A", "d", {true, "000000000000001", "000000000000009"}), ""}, // 15 digits
         // Start above end, as typed.
@@ -109,8 +113,10 @@ TEST(JobStatus, ReasonsNameTheVariableAndAgreeWithTheRun) {
         {Fields("u&C", "d", kOff, kOff, {true, "5", "4"}), "C: start 5 is above end 4"},
         // Texts that hold no number.
         {Fields("u&B", "d", kOff, {true, "O12", "200"}), "B: \"O12\" is not a number"},
+        {Fields("u&B", "d", kOff, {true, "12O", "200"}), "B: \"12O\" is not a number"},
+        {Fields("u&A", "d", {true, "3x", "5y"}), "A: \"3x\" is not a number"},
+        {Fields("u&A", "d", {true, "1", "-"}), "A: \"-\" is not a number"},
         {Fields("u&B", "d", kOff, {true, "100", "x3"}), "B: \"x3\" is not a number"},
-        {Fields("u&A", "d", {true, "-", "1"}), "A: \"-\" is not a number"},
         {Fields("u&A", "d", {true, "", "5"}), "A: start is empty"},
         {Fields("u&A", "d", {true, "5", "  "}), "A: end is empty"},
         {Fields("u&A", "d", {true, nullptr, nullptr}), "A: start is empty"},
@@ -155,7 +161,7 @@ TEST(JobStatus, WarningsNameWhatTheExpansionDoesUnasked) {
         {Fields("", "d&A", {true, "1", "3"}), "URL: the template is empty"},
         // A variable used but switched off: it expands to nothing.
         {Fields("u&A&B", "d&A", {true, "1", "3"}), "&B is used but B is off"},
-        {Fields("u&A&b", "d&A", {true, "1", "3"}), "&b is used but B is off"},
+        {Fields("u&A&b", "d&A", {true, "1", "3"}), "&B is used but B is off"},
         {Fields("u&A", "d&A_&C", {true, "1", "3"}), "&C is used but C is off"},
         // An '&' that starts no variable is dropped with its character.
         {Fields("p?id=&A&size=big", "d&A", {true, "1", "3"}),
@@ -173,21 +179,54 @@ TEST(JobStatus, WarningsNameWhatTheExpansionDoesUnasked) {
          "A is on but used in neither template: every entry repeats"},
         {Fields("u&A", "d", {true, "1", "3"}, kOff, {true, "0", "1"}),
          "C is on but used in neither template: every entry repeats"},
-        {Fields("u", "d", {true, "5", "5"}), ""}, // one value: nothing repeats
-        // A number with text after it: the run reads the number only.
-        {Fields("u&B", "d", kOff, {true, "12O", "200"}), "B: \"12O\" is not a number"},
-        {Fields("u&A", "d", {true, "3x", "5y"}), "A: \"3x\" is not a number"},
-        {Fields("u&A", "d", {true, "01", "1 "}), "A: \"1 \" is not a number"},
+        {Fields("u", "d", {true, "5", "5"}), ""},    // one value: nothing repeats
         {Fields("u", "d", {false, "3x", "5y"}), ""}, // off: its texts play no part
         // The order when several apply: the one that loses most comes first.
         {Fields("u&B&s", "d", {true, "1", "3"}), "&B is used but B is off"},
-        {Fields("u&s&A", "d", {true, "1x", "3y"}), "A: \"1x\" is not a number"},
+        {Fields("u&s&A", "d", {true, "1", "3"}, kOff, {true, "1", "2"}),
+         "&s is not a variable: write && for a literal &"},
+        {Fields("u&A&", "d", {true, "1", "3"}, kOff, {true, "1", "2"}),
+         "URL: the & at the end is dropped: write && for a literal &"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("url \"") + c.fields.url + "\"");
         EXPECT_EQ(Reason(c.fields), "") << "the warning cases must be able to run";
         EXPECT_EQ(Warning(c.fields), c.warning);
     }
+}
+
+// The fields become the dialog's job: GRX entries, values as wide as the start
+// text, switched-off variables rendering nothing.
+TEST(JobStatus, CountsTheJobStartWouldRun) {
+    struct Case {
+        DialogFields fields;
+        uint64_t entries, bytes;
+    } cases[] = {
+        // "URL: pics/img01.jpg" CR LF "File: C:\dl\img01.jpg" CR LF: 44 bytes.
+        {Fields("pics/img&A.jpg", "C:\\dl\\img&A.jpg", {true, "01", "03"}), 3, 3 * 44},
+        {Fields("u&A&B", "d&A&B", {true, "0000", "9999"}, {true, "000", "999"}), 10000000,
+         10000000ull * (5 + 8 + 2 + 6 + 8 + 2)},
+        {Fields("u&A&B", "d", {true, "1", "3"}), 3, 3 * (5 + 2 + 2 + 6 + 1 + 2)},
+        {Fields("u", "d"), 1, 5 + 1 + 2 + 6 + 1 + 2},
+        {Fields("u&A", "d", {true, "   7", "  12"}), 6, 6 * (5 + 5 + 2 + 6 + 1 + 2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fields.url);
+        JobCount count;
+        ASSERT_TRUE(CountFields(c.fields, &count));
+        EXPECT_EQ(0, Compare(count.entries, MakeU128(c.entries)));
+        EXPECT_EQ(0, Compare(count.bytes, MakeU128(c.bytes)));
+        EXPECT_FALSE(count.overflow);
+    }
+    // All three variables at their widest: 2^96 entries of 75 bytes.
+    Var widest = {true, "0000000000", "4294967295"};
+    JobCount count;
+    ASSERT_TRUE(CountFields(Fields("&A&B&C", "&A&B&C", widest, widest, widest), &count));
+    EXPECT_EQ(0, Compare(count.entries, U128{(uint64_t)1 << 32, 0}));
+    EXPECT_EQ(0, Compare(count.bytes, U128{(uint64_t)75 << 32, 0}));
+    // Fields Start refuses have no count.
+    EXPECT_FALSE(CountFields(Fields("u&A", "d", {true, "120", "001"}), &count));
+    EXPECT_FALSE(CountFields(Fields(kUrl250.c_str(), "d", {true, "0000000", "0000009"}), &count));
 }
 
 TEST(JobStatus, TextsAreBoundedByTheirBuffers) {
@@ -301,8 +340,12 @@ TEST(JobStatus, ResultTexts) {
         EXPECT_EQ(std::string(text), c.text);
     }
     char text[JOB_STATUS_TEXT_SIZE];
-    FormatNoSpace(295000000, 120000000, kFormat, text, sizeof text);
+    FormatNoSpace(MakeU128(295000000), 120000000, kFormat, text, sizeof text);
     EXPECT_EQ(std::string(text), "Not enough disk space: the list needs 295 MB, 120 MB are free");
+    // Beyond what a 64-bit count holds, in exabytes still exact to the unit.
+    FormatNoSpace(U128{(uint64_t)75 << 32, 0}, 120000000, kFormat, text, sizeof text);
+    EXPECT_EQ(std::string(text),
+              "Not enough disk space: the list needs 5,153,960,755,200 EB, 120 MB are free");
 }
 
 TEST(JobStatus, ProgressPositionInThousandths) {
@@ -322,6 +365,15 @@ TEST(JobStatus, ProgressPositionInThousandths) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(ProgressPosition(c.done, c.total), c.position) << c.done;
+}
+
+TEST(JobStatus, GroupingOfTheLocaleBecomesTheSystemsNumber) {
+    struct Case {
+        const char* grouping;
+        unsigned value;
+    } cases[] = {{"3;0", 3}, {"3;2;0", 32}, {"3", 30}, {"3;2", 320}, {"0", 0}, {"", 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(GroupingFromLocale(c.grouping), c.value) << c.grouping;
 }
 
 TEST(JobStatus, PartZeroKeepsAtLeastHalfOfTheBar) {

@@ -1,0 +1,248 @@
+// The status bar's parts 1 and 2: the job's size, a reason or a warning
+// while the fields change, and a run's progress from the counter it publishes,
+// read by a timer on this (the user-interface) thread. The worker sends no
+// message per entry and takes no lock.
+#include "ui/status_bar_win32.h"
+
+#include <commctrl.h>
+#include <shlwapi.h>
+#include <stdio.h>
+
+#include "generate/job.h"
+#include "resources/resource.h"
+#include "settings/settings.h"
+#include "ui/app_win32.h"
+
+namespace {
+
+enum { PART_SIZE = 1, PART_BAR = 2, PART_COUNT = 3 };
+
+const UINT_PTR kTimerId = 0x5142; // "QB"
+const UINT kTimerMs = 250;        // about four times a second
+const int kProgressId = 0x5143;   // the bar's id among the status bar's children
+const int kStartEndText = 256;    // start and end texts as the worker reads them
+
+HWND s_dialog;
+HWND s_bar;      // the status bar
+HWND s_progress; // the progress bar, a child of s_bar
+WNDPROC s_barProc;
+bool s_running;
+bool s_showsProgress; // the running job was counted: part 1 counts its entries
+U128 s_total;
+DWORD s_started;
+RunProgress s_progressCounter;
+
+// What the worker recorded before its completion notice.
+struct RunRecord {
+    bool created;
+    uint64_t entries, bytes;
+    char path[SETTINGS_LONG_TEXT];
+};
+RunRecord s_record;
+
+void SystemNumber(const char* digits, char* out, size_t size) {
+    char decimal[8] = ".", thousand[8] = ",", grouping[16] = "3;0";
+    GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, decimal, sizeof decimal);
+    GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND, thousand, sizeof thousand);
+    GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SGROUPING, grouping, sizeof grouping);
+    NUMBERFMTA format = {};
+    format.NumDigits = 0;   // whole numbers: the locale's own format would add decimals
+    format.LeadingZero = 1; // else zero itself comes out empty
+    format.Grouping = GroupingFromLocale(grouping);
+    format.lpDecimalSep = decimal;
+    format.lpThousandSep = thousand;
+    format.NegativeOrder = 1;
+    if (GetNumberFormatA(LOCALE_USER_DEFAULT, 0, digits, &format, out, (int)size) == 0)
+        snprintf(out, size, "%s", digits);
+}
+
+void SystemSize(uint64_t bytes, char* out, size_t size) {
+    if (!StrFormatByteSize64A((LONGLONG)bytes, out, (UINT)size))
+        snprintf(out, size, "%llu bytes", (unsigned long long)bytes);
+}
+
+void SystemByteCount(uint64_t bytes, char* out, size_t size) {
+    FormatByteCount(MakeU128(bytes), g_systemFormat, out, size);
+}
+
+void SetPart(int part, const char* text) {
+    SendMessageA(s_bar, SB_SETTEXTA, part, (LPARAM)text);
+}
+
+// The fields as the worker will read them, read here on the dialog's thread.
+struct FieldTexts {
+    char url[SETTINGS_LONG_TEXT];
+    char destination[SETTINGS_LONG_TEXT];
+    char texts[JOB_VARIABLES][2][kStartEndText];
+    DialogFields fields;
+};
+
+const struct {
+    int useId, startId, endId;
+} kVariableControls[JOB_VARIABLES] = {
+    {IDC_USE_A, IDC_A_START, IDC_A_END},
+    {IDC_USE_B, IDC_B_START, IDC_B_END},
+    {IDC_USE_C, IDC_C_START, IDC_C_END},
+};
+
+void ReadFields(FieldTexts* f) {
+    GetDlgItemTextA(s_dialog, IDC_URL, f->url, sizeof f->url);
+    GetDlgItemTextA(s_dialog, IDC_DOWNLOAD_TO, f->destination, sizeof f->destination);
+    f->fields.url = f->url;
+    f->fields.destination = f->destination;
+    for (int v = 0; v < JOB_VARIABLES; v++) {
+        GetDlgItemTextA(s_dialog, kVariableControls[v].startId, f->texts[v][0], kStartEndText);
+        GetDlgItemTextA(s_dialog, kVariableControls[v].endId, f->texts[v][1], kStartEndText);
+        VariableSwitch& sw = f->fields.variables[v];
+        sw.enabled = IsDlgButtonChecked(s_dialog, kVariableControls[v].useId) == BST_CHECKED;
+        sw.startText = f->texts[v][0];
+        sw.endText = f->texts[v][1];
+    }
+}
+
+// Part 1 for the fields as they stand; true, with the job's count, when Start
+// would run them.
+bool ShowFields(U128* entries) {
+    static FieldTexts f; // large; the dialog's thread only
+    ReadFields(&f);
+    char text[JOB_STATUS_TEXT_SIZE];
+    if (FieldsReason(f.fields, text, sizeof text)) {
+        SetPart(PART_SIZE, text);
+        return false;
+    }
+    JobCount count;
+    bool counted = CountFields(f.fields, &count);
+    if (counted)
+        *entries = count.entries;
+    if (!FieldsWarning(f.fields, text, sizeof text)) {
+        if (counted)
+            FormatJobSize(count.entries, count.bytes, g_systemFormat, text, sizeof text);
+        else
+            text[0] = '\0';
+    }
+    SetPart(PART_SIZE, text);
+    return counted;
+}
+
+void ShowProgress() {
+    uint64_t done = s_progressCounter.entries.load(std::memory_order_relaxed);
+    char text[JOB_STATUS_TEXT_SIZE];
+    FormatRunProgress(done, s_total, GetTickCount() - s_started, g_systemFormat, text, sizeof text);
+    SetPart(PART_SIZE, text);
+    SendMessageA(s_progress, PBM_SETPOS, ProgressPosition(done, s_total), 0);
+}
+
+void CALLBACK ProgressTimer(HWND, UINT, UINT_PTR, DWORD) {
+    if (s_running && s_showsProgress)
+        ShowProgress();
+}
+
+// Parts follow the bar's width; the progress bar sits inside part 2.
+void PlaceParts() {
+    RECT client;
+    GetClientRect(s_bar, &client);
+    int edges[PART_COUNT];
+    StatusPartEdges(client.right - client.left, edges);
+    SendMessageA(s_bar, SB_SETPARTS, PART_COUNT, (LPARAM)edges);
+    RECT part;
+    if (s_progress && SendMessageA(s_bar, SB_GETRECT, PART_BAR, (LPARAM)&part)) {
+        InflateRect(&part, -1, -1);
+        MoveWindow(s_progress, part.left, part.top, part.right - part.left, part.bottom - part.top,
+                   TRUE);
+    }
+}
+
+// The status bar is moved by the dialog's layout; its own size message is the
+// one place that sees every change of its width.
+LRESULT CALLBACK BarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lParam) {
+    LRESULT result = CallWindowProcA(s_barProc, bar, message, wParam, lParam);
+    if (message == WM_SIZE)
+        PlaceParts();
+    return result;
+}
+
+} // namespace
+
+const StatusFormat g_systemFormat = {SystemNumber, SystemSize};
+
+void StatusBarAttach(HWND dialog) {
+    s_dialog = dialog;
+    s_bar = GetDlgItem(dialog, IDC_STATUS);
+    s_progress = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | PBS_SMOOTH, 0, 0, 0, 0, s_bar,
+                                 (HMENU)(INT_PTR)kProgressId, g_instance, NULL);
+    SendMessageA(s_progress, PBM_SETRANGE32, 0, PROGRESS_RANGE);
+    s_barProc = (WNDPROC)SetWindowLongPtrA(s_bar, GWLP_WNDPROC, (LONG_PTR)BarProc);
+    PlaceParts();
+    U128 entries;
+    ShowFields(&entries);
+}
+
+void StatusBarCommand(WORD id, WORD code) {
+    if (!s_bar || s_running)
+        return; // during a run part 1 counts the run's entries
+    // Only edits send EN_CHANGE; of the buttons, only the three boxes change the job.
+    bool box = code == BN_CLICKED && id >= IDC_USE_A && id <= IDC_USE_C;
+    if (code == EN_CHANGE || box) {
+        U128 entries;
+        ShowFields(&entries);
+    }
+}
+
+void StatusBarRunStarted() {
+    s_running = true;
+    s_progressCounter.entries.store(0, std::memory_order_relaxed);
+    s_progressCounter.bytes.store(0, std::memory_order_relaxed);
+    s_record = RunRecord();
+    s_showsProgress = ShowFields(&s_total);
+    if (s_showsProgress) {
+        s_started = GetTickCount();
+        SendMessageA(s_progress, PBM_SETPOS, 0, 0);
+        ShowWindow(s_progress, SW_SHOWNA);
+        ShowProgress();
+        SetTimer(s_dialog, kTimerId, kTimerMs, ProgressTimer);
+    }
+}
+
+DialogOutcome RunDialogJobWithProgress(const Settings& settings,
+                                       const VariableSwitch switches[JOB_VARIABLES],
+                                       const std::atomic<bool>* cancel, char* resultText) {
+    static Settings job; // the job's own copy: the record may change during the run
+    job = settings;
+    RunControl control = {cancel, &s_progressCounter};
+    RunResult result;
+    DialogOutcome outcome =
+        RunDialogJob(job, switches, &control, resultText, &result, SystemByteCount);
+    if (outcome == DIALOG_NO_SPACE) {
+        // The run's figure stops at 2^64 bytes; the count does not.
+        DialogFields fields = {job.URL, job.DownloadDestination, {}};
+        for (int v = 0; v < JOB_VARIABLES; v++)
+            fields.variables[v] = switches[v];
+        JobCount count;
+        if (CountFields(fields, &count))
+            FormatNoSpace(count.bytes, result.bytesFree, g_systemFormat, resultText,
+                          RESULT_TEXT_SIZE);
+    }
+    // Read by the dialog's thread once the completion notice arrives.
+    s_record.created = outcome == DIALOG_CREATED;
+    s_record.entries = result.entries;
+    s_record.bytes = result.bytes;
+    snprintf(s_record.path, sizeof s_record.path, "%s", job.Filename);
+    return outcome;
+}
+
+void StatusBarRunEnded() {
+    if (!s_running)
+        return;
+    s_running = false;
+    KillTimer(s_dialog, kTimerId);
+    ShowWindow(s_progress, SW_HIDE);
+    if (s_record.created) {
+        char text[JOB_STATUS_TEXT_SIZE];
+        FormatRunWritten(s_record.entries, s_record.bytes, s_record.path, g_systemFormat, text,
+                         sizeof text);
+        SetPart(PART_SIZE, text);
+    } else {
+        U128 entries;
+        ShowFields(&entries);
+    }
+}
