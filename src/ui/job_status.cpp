@@ -350,28 +350,30 @@ unsigned GroupingFromLocale(const char* grouping) {
     return repeats || value == 0 ? value : value * 10;
 }
 
-void StatusPartEdges(int width, int edges[3]) {
+void StatusPartEdges(int width, int part0Need, bool running, int edges[3]) {
     if (width < 0)
         width = 0;
-    // The bar needs little room; part 1's longest text, a run's progress,
-    // needs about 300 pixels, and part 0 takes what is left, half at least.
-    const int kBarMin = 24, kBarMax = 160, kTextMax = 320;
-    int bar = width / 8;
-    if (bar < kBarMin)
-        bar = kBarMin;
-    if (bar > kBarMax)
-        bar = kBarMax;
+    const int kBarLeast = 24, kBarMost = 160, kTextMost = 400;
     int half = width - width / 2; // part 0's least share, rounded up
-    int text = width - half - bar;
-    if (text < 0) {
-        bar += text; // too narrow for both: the bar shrinks first
-        text = 0;
-        if (bar < 0)
-            bar = 0;
+    int bar = 0;
+    if (running) {
+        bar = width / 10;
+        bar = bar < kBarLeast ? kBarLeast : bar > kBarMost ? kBarMost : bar;
+        if (bar > width - half)
+            bar = width - half;
     }
-    if (text > kTextMax)
-        text = kTextMax;
-    edges[0] = width - text - bar;
-    edges[1] = edges[0] + text;
+    int available = width - bar;
+    // Part 0 grows for its text while part 1 keeps a quarter of the width.
+    int part0 = part0Need;
+    if (part0 > available - width / 4)
+        part0 = available - width / 4;
+    if (part0 < half)
+        part0 = half;
+    // Part 1 needs no more than its longest text; part 0 takes the rest.
+    int part1 = available - part0;
+    if (part1 > kTextMost)
+        part1 = kTextMost;
+    edges[0] = available - part1;
+    edges[1] = available;
     edges[2] = -1;
 }

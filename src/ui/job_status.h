@@ -74,8 +74,9 @@ int ProgressPosition(uint64_t done, U128 total);
 unsigned GroupingFromLocale(const char* grouping);
 
 // Right edges of the status bar's three parts for its width in pixels (the
-// last is -1, to the bar's end): part 0 keeps at least half, part 1 is wide
-// enough for a progress text, part 2 holds the progress bar.
-void StatusPartEdges(int width, int edges[3]);
+// last is -1: to the bar's end). Part 0 keeps at least half, and more when its
+// text needs it (part0Need pixels) as long as part 1 keeps a quarter; part 2
+// holds the progress bar during a run and is empty otherwise.
+void StatusPartEdges(int width, int part0Need, bool running, int edges[3]);
 
 #endif

@@ -6,7 +6,9 @@
 
 #include <commctrl.h>
 #include <shlwapi.h>
+#include <limits.h>
 #include <stdio.h>
+#include <string.h>
 
 #include "generate/job.h"
 #include "resources/resource.h"
@@ -137,26 +139,47 @@ void CALLBACK ProgressTimer(HWND, UINT, UINT_PTR, DWORD) {
         ShowProgress();
 }
 
-// Parts follow the bar's width; the progress bar sits inside part 2.
+// The width part 0's text takes in the bar's font, with room for the part's
+// borders, so that the run's result is read whole whenever the bar allows.
+int Part0Need() {
+    char text[JOB_STATUS_TEXT_SIZE];
+    LRESULT length = SendMessageA(s_bar, SB_GETTEXTLENGTHA, 0, 0);
+    if (LOWORD(length) == 0 || LOWORD(length) >= sizeof text)
+        return LOWORD(length) == 0 ? 0 : INT_MAX / 2;
+    SendMessageA(s_bar, SB_GETTEXTA, 0, (LPARAM)text);
+    HDC dc = GetDC(s_bar);
+    HGDIOBJ old = SelectObject(dc, (HFONT)SendMessageA(s_bar, WM_GETFONT, 0, 0));
+    SIZE size = {0, 0};
+    GetTextExtentPoint32A(dc, text, (int)strlen(text), &size);
+    SelectObject(dc, old);
+    ReleaseDC(s_bar, dc);
+    const int kBorders = 12;
+    return size.cx + kBorders;
+}
+
+// Parts follow the bar's width and part 0's text; the progress bar sits
+// inside part 2.
 void PlaceParts() {
     RECT client;
     GetClientRect(s_bar, &client);
     int edges[PART_COUNT];
-    StatusPartEdges(client.right - client.left, edges);
+    StatusPartEdges(client.right - client.left, Part0Need(), s_running && s_showsProgress, edges);
     SendMessageA(s_bar, SB_SETPARTS, PART_COUNT, (LPARAM)edges);
     RECT part;
     if (s_progress && SendMessageA(s_bar, SB_GETRECT, PART_BAR, (LPARAM)&part)) {
         InflateRect(&part, -1, -1);
-        MoveWindow(s_progress, part.left, part.top, part.right - part.left, part.bottom - part.top,
-                   TRUE);
+        int width = part.right > part.left ? part.right - part.left : 0;
+        MoveWindow(s_progress, part.left, part.top, width, part.bottom - part.top, TRUE);
     }
 }
 
-// The status bar is moved by the dialog's layout; its own size message is the
-// one place that sees every change of its width.
+// The status bar is moved by the dialog's layout and its part 0 set by the
+// dialog: its own messages are the one place that sees every change of its
+// width and of part 0's text.
 LRESULT CALLBACK BarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lParam) {
     LRESULT result = CallWindowProcA(s_barProc, bar, message, wParam, lParam);
-    if (message == WM_SIZE)
+    if (message == WM_SIZE || message == WM_SETTEXT ||
+        (message == SB_SETTEXTA && LOBYTE(LOWORD(wParam)) == 0))
         PlaceParts();
     return result;
 }
@@ -197,6 +220,7 @@ void StatusBarRunStarted() {
     if (s_showsProgress) {
         s_started = GetTickCount();
         SendMessageA(s_progress, PBM_SETPOS, 0, 0);
+        PlaceParts(); // part 2 opens for the bar
         ShowWindow(s_progress, SW_SHOWNA);
         ShowProgress();
         SetTimer(s_dialog, kTimerId, kTimerMs, ProgressTimer);
@@ -236,6 +260,7 @@ void StatusBarRunEnded() {
     s_running = false;
     KillTimer(s_dialog, kTimerId);
     ShowWindow(s_progress, SW_HIDE);
+    PlaceParts();
     if (s_record.created) {
         char text[JOB_STATUS_TEXT_SIZE];
         FormatRunWritten(s_record.entries, s_record.bytes, s_record.path, g_systemFormat, text,

@@ -97,6 +97,24 @@ class StatusBarTest : public ProgramTest {
         ExpectPart1(part1);
     }
 
+    // During a run part 2 opens at the bar's end and the progress bar fills it.
+    void ExpectBarInPartTwo() {
+        HWND status = Item(program_, IDC_STATUS);
+        HWND progress = StatusProgressBar(program_);
+        ASSERT_TRUE(progress);
+        RECT bar = {}, r = {};
+        GetClientRect(status, &bar);
+        std::vector<int> edges = StatusParts(program_);
+        ASSERT_EQ(3u, edges.size());
+        EXPECT_GE(edges[0] * 2, bar.right) << "part 0 has less than half";
+        EXPECT_GE(bar.right - edges[1], 24) << "part 2 has no room for the bar";
+        r = WindowRect(progress);
+        MapWindowPoints(HWND_DESKTOP, status, reinterpret_cast<POINT*>(&r), 2);
+        EXPECT_GE(r.left, edges[1]) << Describe(r);
+        EXPECT_LE(r.right, bar.right) << Describe(r);
+        EXPECT_GT(r.right - r.left, (bar.right - edges[1]) / 2) << Describe(r);
+    }
+
     void ExpectBarHidden() {
         HWND bar = StatusProgressBar(program_);
         ASSERT_TRUE(bar) << "no progress bar in the status bar: "
@@ -132,17 +150,10 @@ TEST_F(StatusBarTest, ThreePartsAndPartZeroKeepsAtLeastHalf) {
         })) << "parts "
             << ::testing::PrintToString(edges) << " of a bar " << bar.right << " wide";
         EXPECT_LT(edges[0], edges[1]) << "part 1 has no room";
+        EXPECT_EQ(bar.right, edges[1]) << "part 2 is empty between runs";
         EXPECT_EQ(-1, edges[2]) << "part 2 ends at the bar's end";
-        // The progress bar sits in part 2, hidden until a run starts.
         HWND progress = StatusProgressBar(program_);
         ASSERT_TRUE(progress);
-        RECT r = {};
-        EXPECT_TRUE(WaitUntil([&] {
-            r = WindowRect(progress);
-            MapWindowPoints(HWND_DESKTOP, status, reinterpret_cast<POINT*>(&r), 2);
-            return r.left >= edges[1] && r.right <= bar.right && r.right > bar.right - 8;
-        })) << "progress bar at "
-            << Describe(r) << ", part 2 from " << edges[1] << " to " << bar.right;
         EXPECT_FALSE(IsWindowVisible(progress));
     }
     EXPECT_EQ("", Part0());
@@ -281,6 +292,7 @@ TEST_F(StatusBarTest, ALongRunShowsItsProgressAndThenWhatItWrote) {
     ASSERT_FALSE(IsWindowEnabled(start)) << "the run ended before it could be held";
     EXPECT_TRUE(IsWindowVisible(bar)) << "no progress bar during the run";
     EXPECT_EQ(TEXT_WORKING, Part0());
+    ExpectBarInPartTwo();
 
     const std::string ofTotal = " of " + Count(kTenMillion) + " entries";
     struct Sample {
@@ -377,14 +389,19 @@ TEST_F(StatusBarTest, AListLargerThanTheDiskIsRefusedAtOnce) {
     EXPECT_EQ(std::vector<std::string>{"list.grx"}, FolderFiles(folder));
 }
 
-// The dialog answers messages throughout a run at full speed. Printed as a
+// The dialog answers messages throughout a run at full speed: thirty million
+// entries (about 1 GB, removed afterwards), which take seconds. Printed as a
 // figure, not asserted: the machine's load decides it.
 TEST_F(StatusBarTest, TheDialogAnswersThroughoutARun) {
     DeleteSettingsKey();
     ASSERT_NO_FATAL_FAILURE(Start("-rd"));
     std::string folder = FreshFolder("answers");
     Form form = TenMillionRun(folder + "\\list.grx");
+    form.start[0] = "00000000";
+    form.end[0] = "29999999";
+    const unsigned long long entries = 30000000, bytes = entries * EntryBytes(9, 9);
     ASSERT_TRUE(FillForm(program_, form));
+    ExpectPart1(JobSize(entries, bytes));
     HWND start = Item(program_, IDC_START);
     HWND bar = StatusProgressBar(program_);
 
@@ -407,12 +424,12 @@ TEST_F(StatusBarTest, TheDialogAnswersThroughoutARun) {
     std::sort(sorted.begin(), sorted.end());
     printf("dialog round trips during a %llu-entry run of %lu ms: %zu, worst %.1f ms, "
            "median %.2f ms, 99th percentile %.1f ms, unanswered within 2 s: %d\n",
-           kTenMillion, (unsigned long)runMs, sorted.size(), sorted.back(),
-           sorted[sorted.size() / 2], sorted[sorted.size() * 99 / 100], unanswered);
+           entries, (unsigned long)runMs, sorted.size(), sorted.back(), sorted[sorted.size() / 2],
+           sorted[sorted.size() * 99 / 100], unanswered);
     EXPECT_EQ(0, unanswered);
     EXPECT_GT(barSeen, 0) << "the bar never showed during the run";
     EXPECT_EQ(TEXT_CREATED, Part0());
-    ExpectPart1(JobSize(kTenMillion, kTenMillionBytes) + " written to list.grx");
+    ExpectPart1(JobSize(entries, bytes) + " written to list.grx");
     DeleteFileA(form.output.c_str());
 }
 

@@ -377,26 +377,45 @@ TEST(JobStatus, GroupingOfTheLocaleBecomesTheSystemsNumber) {
 }
 
 TEST(JobStatus, PartZeroKeepsAtLeastHalfOfTheBar) {
-    for (int width : {0, 1, 10, 60, 200, 373, 500, 800, 1280, 1920, 5000}) {
+    for (bool running : {false, true})
+        for (int need : {0, 100, 240, 600, 5000})
+            for (int width : {0, 1, 10, 60, 200, 444, 500, 800, 1280, 1920, 5000}) {
+                int edges[3];
+                StatusPartEdges(width, need, running, edges);
+                SCOPED_TRACE(::testing::Message() << "width " << width << ", part 0 needs " << need
+                                                  << (running ? ", running" : ""));
+                EXPECT_GE(edges[0], width - width / 2);
+                EXPECT_LE(edges[0], edges[1]);
+                EXPECT_LE(edges[1], width);
+                EXPECT_EQ(edges[2], -1);
+                if (running && width >= 240) {
+                    EXPECT_GE(width - edges[1], 24) << "no room for the progress bar";
+                }
+                if (!running) {
+                    EXPECT_EQ(edges[1], width) << "an empty part 2 between runs";
+                }
+            }
+    struct Case {
+        int width, need;
+        bool running;
+        int edges[2];
+    } cases[] = {
+        // The template's width: "Output file has been successfully created"
+        // needs about 240 pixels, more than half; part 1 keeps the rest.
+        {444, 240, false, {240, 444}},
+        {444, 100, false, {222, 444}},
+        {444, 600, false, {333, 444}}, // part 1 keeps a quarter
+        {444, 60, true, {222, 400}},   // "working...": half, then part 1, then the bar
+        // Wide: part 1 stops at 400 pixels, part 0 takes the rest.
+        {1280, 240, false, {880, 1280}},
+        {1280, 60, true, {752, 1152}},
+    };
+    for (const Case& c : cases) {
         int edges[3];
-        StatusPartEdges(width, edges);
-        SCOPED_TRACE(width);
-        EXPECT_GE(edges[0], width - width / 2);
-        EXPECT_LE(edges[0], edges[1]);
-        EXPECT_LE(edges[1], width);
-        EXPECT_EQ(edges[2], -1);
-        if (width >= 200) {
-            EXPECT_GE(width - edges[1], 24) << "no room for the bar";
-        }
+        StatusPartEdges(c.width, c.need, c.running, edges);
+        EXPECT_EQ(edges[0], c.edges[0]) << c.width << " " << c.need << " " << c.running;
+        EXPECT_EQ(edges[1], c.edges[1]) << c.width << " " << c.need << " " << c.running;
     }
-    // Parts 1 and 2 grow with the dialog up to a bound; part 0 takes the rest.
-    int narrow[3], wide[3], wider[3];
-    StatusPartEdges(400, narrow);
-    StatusPartEdges(1280, wide);
-    StatusPartEdges(1920, wider);
-    EXPECT_LT(narrow[1] - narrow[0], wide[1] - wide[0]);
-    EXPECT_EQ(wide[1] - wide[0], wider[1] - wider[0]);
-    EXPECT_LT(wide[0], wider[0]);
 }
 
 } // namespace
