@@ -2,6 +2,7 @@
 // bar: the same ten-million-entry run of the dialog's job with the counter
 // (and a reader polling it four times a second, as the dialog's timer does)
 // and without it. Prints figures; it is not a test and asserts nothing.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <stdio.h>
@@ -11,6 +12,7 @@
 #include <thread>
 #include <time.h>
 #include <unistd.h>
+#include <vector>
 
 #include "ui/dialog_run.h"
 
@@ -76,29 +78,42 @@ Times Run(const char* path, bool publish, uint64_t* polls) {
     return t;
 }
 
-// Best of kRounds each, the two kinds of run taking turns so that a change in
-// the machine's load falls on both.
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// kRounds pairs of runs, the two kinds taking turns within each pair. On a
+// busy machine a run's time swings by more than the 2% asked for, but the
+// two runs of a pair meet much the same load: the overhead is the median of
+// the pairs' ratios, beside the best times of each kind.
 bool Compare(const char* what, const char* path) {
     Times best[2] = {{1e30, 1e30}, {1e30, 1e30}};
+    std::vector<double> cpuRatios, wallRatios;
     uint64_t polls = 0; // touched by the reader, so its loads are not idle
     for (int i = 0; i < kRounds; i++) {
+        Times pair[2];
         for (int turn = 0; turn < 2; turn++) {
             int kind = i % 2 == 0 ? turn : 1 - turn; // 1: with the counter
             Times t = Run(path, kind == 1, &polls);
             if (t.wall < 0)
                 return false;
+            pair[kind] = t;
             if (t.wall < best[kind].wall)
                 best[kind].wall = t.wall;
             if (t.cpu < best[kind].cpu)
                 best[kind].cpu = t.cpu;
         }
+        cpuRatios.push_back(pair[1].cpu / pair[0].cpu);
+        wallRatios.push_back(pair[1].wall / pair[0].wall);
     }
-    double cpu = 100.0 * (best[1].cpu - best[0].cpu) / best[0].cpu;
-    double wall = 100.0 * (best[1].wall - best[0].wall) / best[0].wall;
-    printf("  %-13s processor  without %6.3f s  with %6.3f s  %+5.1f%%  (%s 2%%)\n", what,
-           best[0].cpu, best[1].cpu, cpu, cpu <= 2.0 ? "within" : "OVER");
-    printf("  %-13s wall clock without %6.3f s  with %6.3f s  %+5.1f%%\n", "", best[0].wall,
-           best[1].wall, wall);
+    double cpu = 100.0 * (Median(cpuRatios) - 1), wall = 100.0 * (Median(wallRatios) - 1);
+    printf("  %-13s processor  best without %6.3f s  with %6.3f s   median of pairs %+5.1f%%"
+           "  (%s 2%%)\n",
+           what, best[0].cpu, best[1].cpu, cpu, cpu <= 2.0 ? "within" : "OVER");
+    printf("  %-13s wall clock best without %6.3f s  with %6.3f s   median of pairs %+5.1f%%\n", "",
+           best[0].wall, best[1].wall, wall);
     return true;
 }
 
@@ -115,8 +130,8 @@ int main() {
     char memoryTemplate[] = "/dev/shm/quorvel-bench-XXXXXX";
     const char* memory = mkdtemp(memoryTemplate);
     std::string memoryList = memory ? std::string(memory) + "/list.grx" : "";
-    printf("progress counter: a run of %llu entries of the dialog's job, best of %d runs each,"
-           " taking turns\n",
+    printf("progress counter: a run of %llu entries of the dialog's job, %d pairs of runs"
+           " without and with it\n",
            (unsigned long long)kEntries, kRounds);
     bool ok = Compare("to /dev/null", "/dev/null") &&
               (!memory || Compare("to /dev/shm", memoryList.c_str())) &&
