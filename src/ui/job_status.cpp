@@ -112,8 +112,7 @@ bool Uses(const ParsedTemplate& parsed, int variable) {
     return false;
 }
 
-// An '&' as the last character, which the expansion drops with the rest of
-// the template after it (nothing).
+// An '&' as the template's last character, which the expansion drops.
 bool EndsInLoneAmpersand(const char* tmpl) {
     for (size_t i = 0; tmpl[i] != '\0'; i++) {
         if (tmpl[i] != '&')

@@ -163,7 +163,9 @@ void PlaceParts() {
     RECT client;
     GetClientRect(s_bar, &client);
     int edges[PART_COUNT];
-    StatusPartEdges(client.right - client.left, Part0Need(), s_running && s_showsProgress, edges);
+    // During a run part 0 says "working..." and part 1 needs the room.
+    bool running = s_running && s_showsProgress;
+    StatusPartEdges(client.right - client.left, running ? 0 : Part0Need(), running, edges);
     SendMessageA(s_bar, SB_SETPARTS, PART_COUNT, (LPARAM)edges);
     RECT part;
     if (s_progress && SendMessageA(s_bar, SB_GETRECT, PART_BAR, (LPARAM)&part)) {
@@ -178,8 +180,9 @@ void PlaceParts() {
 // width and of part 0's text.
 LRESULT CALLBACK BarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lParam) {
     LRESULT result = CallWindowProcA(s_barProc, bar, message, wParam, lParam);
-    if (message == WM_SIZE || message == WM_SETTEXT ||
-        (message == SB_SETTEXTA && LOBYTE(LOWORD(wParam)) == 0))
+    bool part0 = message == WM_SETTEXT || (message == SB_SETTEXTA && LOBYTE(LOWORD(wParam)) == 0);
+    // During a run part 0 takes no more than half: its text need not be measured.
+    if (message == WM_SIZE || (part0 && !s_running))
         PlaceParts();
     return result;
 }
