@@ -34,7 +34,7 @@ int Fail(int status, const std::string& message) {
 int FinishOutput() {
     if (fflush(stdout) == 0 && !ferror(stdout))
         return CLI_OK;
-    if (errno == EPIPE)
+    if (StdioReaderWentAway())
         return CLI_OK;
     return Fail(CLI_FAILED, std::string("standard output: ") + strerror(errno));
 }
@@ -111,6 +111,8 @@ int Run(const Job& job, bool quiet) {
         Fail(CLI_FAILED, TEXT_ABORTED);
         return status != 0 ? status : 130;
     }
+    if (result.outcome == RUN_FILE_ERROR && !job.outputPath && ReaderWentAway(result.error))
+        return CLI_OK; // the reader has what it wanted (| head)
     std::string message;
     int status = DescribeOutcome(result, job, &message);
     return Fail(status, message);

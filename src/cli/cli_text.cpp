@@ -142,10 +142,6 @@ int DescribeOutcome(const RunResult& result, const Job& job, std::string* messag
                     " are free)";
         return CLI_FAILED;
     case RUN_FILE_ERROR: {
-        if (!job.outputPath && result.error == BrokenPipeError()) {
-            message->clear(); // the reader has what it wanted (| head)
-            return CLI_OK;
-        }
         char system[256];
         SystemErrorText(result.error, system, sizeof system);
         *message = where + ": " + system;

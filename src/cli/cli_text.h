@@ -33,8 +33,7 @@ std::string ProgressLine(const ProgressFigures& figures);
 
 // Words a job's outcome other than RUN_CREATED and RUN_CANCELLED (which ends
 // with the signal's status). Returns the exit status: CLI_USAGE for a job that
-// the arguments themselves make impossible, CLI_OK for a reader of standard
-// output that went away (then *message stays empty), else CLI_FAILED.
+// the arguments themselves make impossible, else CLI_FAILED.
 int DescribeOutcome(const RunResult& result, const Job& job, std::string* message);
 
 // The text of -h and --help.

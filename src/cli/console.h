@@ -4,6 +4,7 @@
 #define QUORVEL_CLI_CONSOLE_H
 
 #include <atomic>
+#include <stdint.h>
 #include <stdio.h>
 
 // Once at start. POSIX: SIGPIPE ignored, so that a reader that went away ends
@@ -13,6 +14,13 @@ void PrepareConsole();
 
 // True when stream (stdout or stderr) is a terminal or console window.
 bool IsConsole(FILE* stream);
+
+// True when error, a failed write of the list to standard output in the
+// platform's codes, says that the reader of the pipe went away (| head).
+bool ReaderWentAway(uint32_t error);
+
+// The same for the last failed write through stdio (count, preview, help).
+bool StdioReaderWentAway();
 
 // From now on Ctrl-C and SIGTERM (Windows: Ctrl-C and Ctrl-Break) set *cancel
 // instead of ending the program; a second one ends it at once.

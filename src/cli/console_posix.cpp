@@ -1,6 +1,7 @@
 // The console over POSIX: signals and terminals.
 #include "cli/console.h"
 
+#include <errno.h>
 #include <signal.h>
 #include <string.h>
 #include <unistd.h>
@@ -23,6 +24,14 @@ void PrepareConsole() {
 
 bool IsConsole(FILE* stream) {
     return isatty(fileno(stream)) == 1;
+}
+
+bool ReaderWentAway(uint32_t error) {
+    return error == EPIPE;
+}
+
+bool StdioReaderWentAway() {
+    return errno == EPIPE;
 }
 
 void CatchInterrupts(std::atomic<bool>* cancel) {

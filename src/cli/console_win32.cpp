@@ -2,6 +2,7 @@
 #include "cli/console.h"
 
 #include <windows.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <io.h>
 
@@ -31,6 +32,18 @@ bool IsConsole(FILE* stream) {
     DWORD mode;
     HANDLE handle = (HANDLE)_get_osfhandle(_fileno(stream));
     return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
+}
+
+// Windows and Wine say it in three ways, depending on the pipe's state: a
+// reader that closed it before or during the write.
+bool ReaderWentAway(uint32_t error) {
+    return error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE ||
+           error == ERROR_PIPE_NOT_CONNECTED;
+}
+
+bool StdioReaderWentAway() {
+    // The C runtime maps only some of the system's codes to EPIPE.
+    return errno == EPIPE || ReaderWentAway(GetLastError());
 }
 
 void CatchInterrupts(std::atomic<bool>* cancel) {
