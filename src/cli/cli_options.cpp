@@ -165,6 +165,8 @@ int ParseArguments(int argc, const char* const* argv, CliArguments* arguments,
     *arguments = CliArguments{};
     CLI::App app{"quorvel-cli"};
     app.set_help_flag("-h,--help");
+    // CLI11 reads /x as an option on Windows; here it is a path or template.
+    app.allow_windows_style_options(false);
     app.set_version_flag("-V,--version", std::string());
     // Values are collected into vectors, so that an option given twice is
     // reported rather than silently taking one of its values.

@@ -8,8 +8,8 @@
 #include <stdio.h>
 
 // Once at start. POSIX: SIGPIPE ignored, so that a reader that went away ends
-// the run as a write error. Windows: standard output in binary mode, so that
-// LF stays LF.
+// the run as a write error. Windows: standard output and error in binary
+// mode, so that LF stays LF.
 void PrepareConsole();
 
 // True when stream (stdout or stderr) is a terminal or console window.

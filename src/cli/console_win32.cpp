@@ -24,7 +24,9 @@ BOOL WINAPI OnControl(DWORD event) {
 } // namespace
 
 void PrepareConsole() {
+    // Lists, counts and messages end lines with LF, byte for byte as on Linux.
     _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
 }
 
 bool IsConsole(FILE* stream) {

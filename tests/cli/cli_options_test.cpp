@@ -230,6 +230,11 @@ TEST(ParseArguments, LongNamesJoinedValuesAndTheEndOfOptions) {
     EXPECT_EQ(a.output, "urls.txt");
     EXPECT_EQ(a.url, "-u-");
     EXPECT_EQ(a.destination, "-d-");
+    // A leading / is a path, on Windows too.
+    ASSERT_EQ(Parse({"-o", "/tmp/x", "/u", "/d"}, &a, &message), CLI_OK) << message;
+    EXPECT_EQ(a.output, "/tmp/x");
+    EXPECT_EQ(a.url, "/u");
+    EXPECT_EQ(a.destination, "/d");
     // "-" is standard output, not an option.
     ASSERT_EQ(Parse({"-o", "-", "u"}, &a, &message), CLI_OK);
     EXPECT_EQ(a.output, "-");
