@@ -377,6 +377,7 @@ struct EntryImage {
     std::vector<size_t> slots[JOB_VARIABLES];
     char text[JOB_VARIABLES][16];
     size_t length[JOB_VARIABLES];
+    uint32_t value[JOB_VARIABLES]; // the value text holds
 };
 
 void BuildImage(EntryImage& image, const EntryShape& shape) {
@@ -397,6 +398,20 @@ void BuildImage(EntryImage& image, const EntryShape& shape) {
 // changed (plain values grow at powers of ten).
 void SetValue(EntryImage& image, const EntryShape& shape, const JobVariable& var, int v,
               uint32_t value) {
+    if (!var.enabled)
+        return; // renders as nothing, whatever the value
+    // The usual step, one up without a carry: one character changes in place.
+    // (In 64 bits: 4294967295 and then 0, as a loop starts again, is no step.)
+    size_t last = image.length[v] - 1;
+    if ((uint64_t)value == (uint64_t)image.value[v] + 1 && image.text[v][last] != '9') {
+        char c = ++image.text[v][last];
+        char* bytes = &image.bytes[0];
+        for (size_t offset : image.slots[v])
+            bytes[offset + last] = c;
+        image.value[v] = value;
+        return;
+    }
+    image.value[v] = value;
     char text[16];
     size_t length = RenderValue(var, value, text);
     if (length != image.length[v]) {
@@ -531,8 +546,10 @@ RunOutcome WriteList(const Job& job, const ListSink& sink, const RunControl* con
     for (int v = 0; v < JOB_VARIABLES; v++)
         n[v] = VariableCount(vars[v]);
     EntryImage image;
-    for (int v = 0; v < JOB_VARIABLES; v++)
+    for (int v = 0; v < JOB_VARIABLES; v++) {
         image.length[v] = RenderValue(vars[v], vars[v].start, image.text[v]);
+        image.value[v] = vars[v].start;
+    }
     BuildImage(image, shape);
 
     const std::atomic<bool>* cancel = control ? control->cancel : nullptr;
