@@ -69,6 +69,7 @@ run: deps build-host build-win32 build-wintest
 
 bench: deps build-host
 	$(BUILD)/host/bench/bench_generation
+	$(BUILD)/host/bench/bench_cli
 
 screenshots: deps build-win32 build-wintest
 	scripts/screenshots.sh $(BUILD)/$(WIN_TEST_ARCH)
