@@ -377,7 +377,6 @@ struct EntryImage {
     std::vector<size_t> slots[JOB_VARIABLES];
     char text[JOB_VARIABLES][16];
     size_t length[JOB_VARIABLES];
-    uint32_t value[JOB_VARIABLES]; // the value text holds
 };
 
 void BuildImage(EntryImage& image, const EntryShape& shape) {
@@ -398,32 +397,41 @@ void BuildImage(EntryImage& image, const EntryShape& shape) {
 // changed (plain values grow at powers of ten).
 void SetValue(EntryImage& image, const EntryShape& shape, const JobVariable& var, int v,
               uint32_t value) {
-    if (!var.enabled)
-        return; // renders as nothing, whatever the value
-    // The usual step, one up without a carry: one character changes in place.
-    // (In 64 bits: 4294967295 and then 0, as a loop starts again, is no step.)
-    size_t last = image.length[v] - 1;
-    if ((uint64_t)value == (uint64_t)image.value[v] + 1 && image.text[v][last] != '9') {
-        char c = ++image.text[v][last];
-        char* bytes = &image.bytes[0];
-        for (size_t offset : image.slots[v])
-            bytes[offset + last] = c;
-        image.value[v] = value;
-        return;
-    }
-    image.value[v] = value;
     char text[16];
     size_t length = RenderValue(var, value, text);
+    memcpy(image.text[v], text, length);
     if (length != image.length[v]) {
-        memcpy(image.text[v], text, length);
         image.length[v] = length;
         BuildImage(image, shape);
         return;
     }
-    memcpy(image.text[v], text, length);
     char* bytes = &image.bytes[0];
     for (size_t offset : image.slots[v])
         memcpy(bytes + offset, text, length);
+}
+
+// Moves the variable to its next value. A step of 1 counts up in the text
+// itself and patches only the digits that changed: most entries change one.
+void NextValue(EntryImage& image, const EntryShape& shape, const JobVariable& var, int v,
+               uint32_t value) {
+    if (var.kind != VARIABLE_NUMBERS || var.step != 1) {
+        SetValue(image, shape, var, v, value);
+        return;
+    }
+    char* text = image.text[v];
+    size_t length = image.length[v], i = length;
+    while (i > 0 && text[i - 1] == '9')
+        text[--i] = '0';
+    if (i == 0) { // a carry out of the text: the value grows a digit
+        SetValue(image, shape, var, v, value);
+        return;
+    }
+    text[i - 1]++;
+    char* bytes = &image.bytes[0];
+    const size_t* offsets = image.slots[v].data();
+    for (size_t s = 0, count = image.slots[v].size(); s < count; s++)
+        for (size_t k = i - 1; k < length; k++)
+            bytes[offsets[s] + k] = text[k];
 }
 
 void Publish(const RunControl* control, uint64_t entries, uint64_t bytes) {
@@ -546,26 +554,33 @@ RunOutcome WriteList(const Job& job, const ListSink& sink, const RunControl* con
     for (int v = 0; v < JOB_VARIABLES; v++)
         n[v] = VariableCount(vars[v]);
     EntryImage image;
-    for (int v = 0; v < JOB_VARIABLES; v++) {
+    for (int v = 0; v < JOB_VARIABLES; v++)
         image.length[v] = RenderValue(vars[v], vars[v].start, image.text[v]);
-        image.value[v] = vars[v].start;
-    }
     BuildImage(image, shape);
 
     const std::atomic<bool>* cancel = control ? control->cancel : nullptr;
     uint64_t entries = 0;
     bool cancelled = false;
     uint64_t published = 0;
+    // The image starts with every variable at its start; each loop then moves
+    // its variable on after its first pass, and back to the start when done.
     for (uint64_t ia = 0; ia < n[0] && !cancelled && !w.failed; ia++) {
-        SetValue(image, shape, vars[0], 0, ValueAt(vars[0], ia));
+        if (ia > 0)
+            NextValue(image, shape, vars[0], 0, ValueAt(vars[0], ia));
         for (uint64_t ib = 0; ib < n[1] && !cancelled && !w.failed; ib++) {
-            SetValue(image, shape, vars[1], 1, ValueAt(vars[1], ib));
+            if (ib > 0)
+                NextValue(image, shape, vars[1], 1, ValueAt(vars[1], ib));
+            else if (ia > 0 && n[1] > 1)
+                SetValue(image, shape, vars[1], 1, vars[1].start);
             for (uint64_t ic = 0; ic < n[2]; ic++) {
                 if (cancel && cancel->load(std::memory_order_relaxed)) {
                     cancelled = true;
                     break;
                 }
-                SetValue(image, shape, vars[2], 2, ValueAt(vars[2], ic));
+                if (ic > 0)
+                    NextValue(image, shape, vars[2], 2, ValueAt(vars[2], ic));
+                else if ((ia > 0 || ib > 0) && n[2] > 1)
+                    SetValue(image, shape, vars[2], 2, vars[2].start);
                 Emit(w, image.bytes.data(), image.bytes.size());
                 entries++;
                 if (w.failed)
