@@ -93,23 +93,33 @@ int main() {
     std::string cli = std::string(QUORVEL_CLI_PATH) + " -q -f aria2 -A 000:999 -B 000:999 " +
                       Quoted(kUrl) + " " + Quoted(kDestination);
 
-    double ourFile = BestOf(cli + " -o " + ours);
+    // A new file each time (the old one removed first, by both), an existing
+    // file replaced, and a pipe. Replacing differs: cat truncates the file and
+    // writes it again, quorvel-cli renames a complete list over it (on ext4 a
+    // rename over a file also starts writing the new one back to disk).
+    std::string fresh = "rm -f " + ours + " && ", freshCopy = "rm -f " + copy + " && ",
+                freshAwk = "rm -f " + awk + " && ";
+    double ourNew = BestOf(fresh + cli + " -o " + ours);
+    double ourReplace = BestOf(cli + " -o " + ours);
     double ourPipe = BestOf(cli + " | cat >/dev/null");
-    double catFile = BestOf("cat " + ours + " >" + copy);
+    double catNew = BestOf(freshCopy + "cat " + ours + " >" + copy);
+    double catReplace = BestOf("cat " + ours + " >" + copy);
     double catPipe = BestOf("cat " + ours + " | cat >/dev/null");
-    double awkFile = BestOf("mawk -f " + script + " >" + awk);
+    double awkNew = BestOf(freshAwk + "mawk -f " + script + " >" + awk);
+    double awkReplace = BestOf("mawk -f " + script + " >" + awk);
     double awkPipe = BestOf("mawk -f " + script + " | cat >/dev/null");
     bool same = system(("cmp -s " + ours + " " + awk).c_str()) == 0;
 
     printf("quorvel-cli: 1,000,000 entries of an aria2 list (%lld bytes), best of %d runs\n",
            FileSize(ours), kRounds);
-    printf("  %-34s %8s %8s\n", "", "to file", "to pipe");
-    printf("  %-34s %7.3fs %7.3fs\n", "quorvel-cli", ourFile, ourPipe);
-    printf("  %-34s %7.3fs %7.3fs\n", "cat of the same bytes", catFile, catPipe);
-    printf("  %-34s %7.3fs %7.3fs\n", "mawk printing the same bytes", awkFile, awkPipe);
-    printf("  quorvel-cli / cat: %.2fx to a file, %.2fx to a pipe (target: at most 1.1x)\n",
-           ourFile / catFile, ourPipe / catPipe);
-    printf("  mawk / quorvel-cli: %.1fx to a file, %.1fx to a pipe\n", awkFile / ourFile,
+    printf("  %-30s %10s %10s %10s\n", "", "new file", "replacing", "pipe");
+    printf("  %-30s %9.3fs %9.3fs %9.3fs\n", "quorvel-cli", ourNew, ourReplace, ourPipe);
+    printf("  %-30s %9.3fs %9.3fs %9.3fs\n", "cat of the same bytes", catNew, catReplace, catPipe);
+    printf("  %-30s %9.3fs %9.3fs %9.3fs\n", "mawk printing the same bytes", awkNew, awkReplace,
+           awkPipe);
+    printf("  quorvel-cli / cat: %.2fx new file, %.2fx replacing, %.2fx pipe (target: 1.1x)\n",
+           ourNew / catNew, ourReplace / catReplace, ourPipe / catPipe);
+    printf("  mawk / quorvel-cli: %.1fx new file, %.1fx pipe\n", awkNew / ourNew,
            awkPipe / ourPipe);
     printf("  same bytes as mawk: %s\n", same ? "yes" : "NO");
 
