@@ -30,34 +30,45 @@ std::string Grouped(uint64_t value) {
     return out;
 }
 
-std::string Bytes(double bytes) {
+// "82 B", "41.0 MB": in whole numbers, so that every system rounds alike.
+std::string Bytes(uint64_t bytes) {
     static const char* const kUnits[] = {"kB", "MB", "GB", "TB", "PB", "EB"};
     char text[32];
     if (bytes < 1000) {
-        snprintf(text, sizeof text, "%.0f B", bytes);
+        snprintf(text, sizeof text, "%llu B", (unsigned long long)bytes);
         return text;
     }
+    // The value in tenths of the unit, rounded; the next unit once it shows 1000.0.
+    uint64_t tenth = 100; // a tenth of a kB
     int unit = 0;
-    bytes /= 1000;
-    while (bytes >= 999.95 && unit < 5) {
-        bytes /= 1000;
+    uint64_t tenths = 0;
+    for (;;) {
+        tenths = bytes / tenth + (bytes % tenth >= tenth / 2 ? 1 : 0);
+        if (tenths < 10000 || unit == 5)
+            break;
+        tenth *= 1000;
         unit++;
     }
-    snprintf(text, sizeof text, "%.1f %s", bytes, kUnits[unit]);
+    snprintf(text, sizeof text, "%llu.%llu %s", (unsigned long long)(tenths / 10),
+             (unsigned long long)(tenths % 10), kUnits[unit]);
     return text;
 }
 
 std::string TimeLeft(double seconds) {
     char text[40];
-    if (!(seconds < 100.0 * 3600)) {
-        snprintf(text, sizeof text, "%.2g years left", seconds / (365.25 * 24 * 3600));
-        return text;
-    }
-    unsigned long s = (unsigned long)(seconds + 0.5);
-    if (s < 3600)
-        snprintf(text, sizeof text, "%lu:%02lu left", s / 60, s % 60);
+    double days = seconds / (24 * 3600), years = days / 365.25;
+    if (seconds < 3600)
+        snprintf(text, sizeof text, "%d:%02d left", (int)(seconds + 0.5) / 60,
+                 (int)(seconds + 0.5) % 60);
+    else if (seconds < 100.0 * 3600)
+        snprintf(text, sizeof text, "%d:%02d:%02d left", (int)(seconds + 0.5) / 3600,
+                 (int)(seconds + 0.5) / 60 % 60, (int)(seconds + 0.5) % 60);
+    else if (days < 1000)
+        snprintf(text, sizeof text, "%.0f days left", days);
+    else if (years < 1e6)
+        snprintf(text, sizeof text, "%.0f years left", years);
     else
-        snprintf(text, sizeof text, "%lu:%02lu:%02lu left", s / 3600, s / 60 % 60, s % 60);
+        snprintf(text, sizeof text, "%.1e years left", years);
     return text;
 }
 
@@ -109,8 +120,7 @@ std::string ProgressLine(const ProgressFigures& figures) {
     char percent[8];
     snprintf(percent, sizeof percent, "%3d%%", (int)floor(done * 100.0));
     std::string line = std::string(percent) + "  " + Grouped(figures.entries) +
-                       (figures.entries == 1 ? " entry  " : " entries  ") +
-                       Bytes((double)figures.bytes);
+                       (figures.entries == 1 ? " entry  " : " entries  ") + Bytes(figures.bytes);
     if (figures.bytes > 0 && figures.seconds > 0) {
         double rate = (double)figures.bytes / figures.seconds;
         line += "  " + TimeLeft((totalBytes - (double)figures.bytes) / rate);
