@@ -67,38 +67,35 @@ test-win:
 	else ctest --output-on-failure; fi
 
 # The release's trees hold only the programs that ship. The console program's
-# native build takes Debian's flags with every hardening option (CMake reads no CPPFLAGS, so they
-# go in front of the compiler flags).
-RELEASE_WIN32 ?= $(BUILD)/dist/win32
-RELEASE_HOST ?= $(BUILD)/dist/host
+# native build takes Debian's flags with every hardening option (CMake reads no
+# CPPFLAGS, so they go in front of the compiler flags).
+RELEASE_BUILD ?= $(BUILD)/dist
+DIST ?= dist
 
 release-win32:
-	cmake -S . -B $(RELEASE_WIN32) $(CMAKE_CONFIG) -DQUORVEL_PROGRAMS_ONLY=ON \
+	cmake -S . -B $(RELEASE_BUILD)/win32 $(CMAKE_CONFIG) -DQUORVEL_PROGRAMS_ONLY=ON \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake >/dev/null
-	cmake --build $(RELEASE_WIN32) -j$(JOBS)
+	cmake --build $(RELEASE_BUILD)/win32 -j$(JOBS)
 
 release-host:
 	eval "$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)" && \
-	  cmake -S . -B $(RELEASE_HOST) $(CMAKE_CONFIG) -DQUORVEL_PROGRAMS_ONLY=ON \
+	  cmake -S . -B $(RELEASE_BUILD)/host $(CMAKE_CONFIG) -DQUORVEL_PROGRAMS_ONLY=ON \
 	    -DCMAKE_C_FLAGS="$$CPPFLAGS $$CFLAGS" -DCMAKE_CXX_FLAGS="$$CPPFLAGS $$CXXFLAGS" \
 	    -DCMAKE_EXE_LINKER_FLAGS="$$LDFLAGS" >/dev/null
-	cmake --build $(RELEASE_HOST) -j$(JOBS)
+	cmake --build $(RELEASE_BUILD)/host -j$(JOBS)
 
 # From scratch, with the build date of the last commit (reproducible builds).
 dist: deps
-	rm -rf $(BUILD)/dist dist
+	rm -rf $(RELEASE_BUILD) $(DIST)
 	SOURCE_DATE_EPOCH=$$(git log -1 --format=%ct 2>/dev/null || date +%s) && \
 	  export SOURCE_DATE_EPOCH && \
 	  $(MAKE) --no-print-directory release-win32 release-host && \
-	  scripts/make-dist.sh $(RELEASE_WIN32) $(RELEASE_HOST) dist
+	  scripts/make-dist.sh $(RELEASE_BUILD)/win32 $(RELEASE_BUILD)/host $(DIST)
 
-# The release tests pack the i686 build the other tests ran, and a native
-# release build of the console program kept between runs (not from scratch,
-# to stay quick), into build/release-test; then check the packages, the
-# installer under Wine.
+# The release tests make the release as `make dist` does, into build/release-test,
+# and check the packages there: the zip, the Debian package, the installer under Wine.
 test-release:
-	$(MAKE) --no-print-directory release-host RELEASE_HOST=$(BUILD)/release-host
-	scripts/make-dist.sh $(BUILD)/win32 $(BUILD)/release-host $(BUILD)/release-test/dist
+	$(MAKE) --no-print-directory dist RELEASE_BUILD=$(BUILD)/release-test DIST=$(BUILD)/release-test/dist
 	@failed=0; for t in zip_test deb_test installer_test; do \
 	  tests/release/$$t.sh $(BUILD)/release-test/dist $(BUILD)/release-test || failed=1; done; \
 	  exit $$failed
