@@ -82,7 +82,8 @@ rendered=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$man
 check "man -l renders the man page (${rendered} bytes)" test "$rendered" -gt 500
 check "man -l renders it without warnings" test ! -s "$scratch/man.err"
 [ -s "$scratch/man.err" ] && sed 's/^/        /' "$scratch/man.err"
-plain=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$manpage" 2>/dev/null | col -b)
+# Without the overstrikes that embolden and underline.
+plain=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$manpage" 2>/dev/null | sed 's/.\x08//g')
 check "the rendered page names the program" grep -q "quorvel-cli" <<<"$plain"
 
 copyright=$scratch/root/usr/share/doc/quorvel-cli/copyright

@@ -7,25 +7,34 @@
 # Usage: installer_test.sh <dist folder> <scratch folder>
 set -u
 . "$(dirname "$0")/lib.sh"
+# Wine wants a display even for a silent installer.
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
+fi
 dist=${1:?usage: installer_test.sh <dist folder> <scratch folder>}
 scratch=${2:?usage}
 mkdir -p "$scratch"
 scratch=$(cd "$scratch" && pwd)
 setup=$(cd "$dist" && pwd)/quorvel-$version-setup.exe
 zip_file=$(cd "$dist" && pwd)/quorvel-$version-win32.zip
+echo "installer_test: $setup"
 [ -f "$setup" ] || { fail "no $setup"; finish installer_test; }
+
+# Before any Wine: the installer's manifest asks for the user's own rights, and
+# its version resource carries the version.
+check "the installer asks for no administrator rights (asInvoker)" \
+  grep -aq 'requestedExecutionLevel level="asInvoker"' "$setup"
+for key in FileVersion ProductVersion; do
+  check_eq "the installer's $key" "$version" \
+    "$(strings -el "$setup" | grep -A1 -x "$key" | sed -n 2p)"
+done
 
 # NSIS installers are 32-bit programs.
 if [ "$("$src/scripts/win-test-arch.sh")" != win32 ]; then
-  echo "installer_test: SKIPPED: this machine's Wine cannot start 32-bit programs"
-  exit 0
-fi
-# Wine wants a display even for a silent installer.
-if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
+  echo "installer_test: the rest SKIPPED: this machine's Wine cannot start 32-bit programs"
+  finish installer_test
 fi
 
-echo "installer_test: $setup"
 export WINEPREFIX=$scratch/wineprefix-installer
 export WINEDEBUG=-all
 # No Mono or Gecko; and no winemenubuilder, which would copy the Start-menu
