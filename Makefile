@@ -9,7 +9,7 @@ CMAKE_CONFIG = -DCMAKE_BUILD_TYPE=RelWithDebInfo
 WIN_TEST_ARCH = $(shell scripts/win-test-arch.sh)
 
 .PHONY: all deps build build-host build-asan build-win32 build-win64 build-wintest \
-        test test-host test-asan test-fuzz test-win test-release run bench screenshots \
+        test test-host test-asan test-fuzz fuzz test-win test-release run bench screenshots \
         dist release-win32 release-host clean format
 
 all: build
@@ -53,12 +53,17 @@ test-host:
 test-asan:
 	cd $(BUILD)/asan && ctest -j$(JOBS) --output-on-failure
 
+# Each libFuzzer target for a few seconds in make test; longer with make fuzz.
+FUZZ_SECONDS ?= 8
 test-fuzz:
-	@set -e; for f in $(BUILD)/asan/tests/*/fuzz_*; do \
-	  [ -x "$$f" ] || continue; echo "fuzz: $$f (bounded run)"; \
-	  "$$f" -max_total_time=15 -rss_limit_mb=2048 -print_final_stats=0 >$(BUILD)/asan/$$(basename $$f).log 2>&1 \
-	    || { tail -40 $(BUILD)/asan/$$(basename $$f).log; exit 1; }; \
-	  grep -E '^Done|^#[0-9]+.*DONE' $(BUILD)/asan/$$(basename $$f).log | tail -1; done
+	@set -e; cd $(BUILD)/asan; for f in tests/*/fuzz_*; do \
+	  [ -x "$$f" ] || continue; echo "fuzz: $$f (bounded run, $(FUZZ_SECONDS) s)"; \
+	  "$$f" -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 -print_final_stats=0 >$$(basename $$f).log 2>&1 \
+	    || { tail -40 $$(basename $$f).log; exit 1; }; \
+	  grep -E '^Done|^#[0-9]+.*DONE' $$(basename $$f).log | tail -1; done
+
+fuzz: deps build-asan
+	$(MAKE) --no-print-directory test-fuzz FUZZ_SECONDS=300
 
 # One virtual display for the whole Windows run where there is none.
 test-win:
@@ -105,6 +110,7 @@ run: deps build-host build-win32 build-wintest
 
 bench: deps build-host
 	$(BUILD)/host/bench/bench_generation
+	$(BUILD)/host/bench/bench_cli
 
 screenshots: deps build-win32 build-wintest
 	scripts/screenshots.sh $(BUILD)/$(WIN_TEST_ARCH)

@@ -10,7 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "generate/generation.h"
+#include "ui/dialog_run.h"
 
 namespace {
 
@@ -32,10 +32,10 @@ bool Generate(const std::string& path, const char* aEnd, const char* bEnd) {
     snprintf(settings.Filename, sizeof settings.Filename, "%s", path.c_str());
     VariableSwitch sw[3] = {{true, "000", aEnd}, {true, "000", bEnd}, {false, "", ""}};
     char result[RESULT_TEXT_SIZE];
-    RunOutcome outcome = RunGeneration(settings, sw, nullptr, result);
-    if (outcome != RUN_CREATED)
+    DialogOutcome outcome = RunGeneration(settings, sw, nullptr, result);
+    if (outcome != DIALOG_CREATED)
         fprintf(stderr, "run failed: %s\n", result);
-    return outcome == RUN_CREATED;
+    return outcome == DIALOG_CREATED;
 }
 
 double BestOf(int rounds, const std::string& command) {

@@ -56,9 +56,12 @@ add_custom_command(OUTPUT ${package_dir}/changelog.Debian.gz
   DEPENDS ${package_dir}/changelog.Debian)
 if(EXISTS ${QUORVEL_CLI_MANPAGE})
   list(APPEND gzipped ${package_dir}/quorvel-cli.1.gz)
+  # The page's header names the project's version, whatever docs/ says.
   add_custom_command(OUTPUT ${package_dir}/quorvel-cli.1.gz
-    COMMAND gzip -9n -c ${QUORVEL_CLI_MANPAGE} > ${package_dir}/quorvel-cli.1.gz
-    DEPENDS ${QUORVEL_CLI_MANPAGE})
+    COMMAND ${CMAKE_COMMAND} -DIN=${QUORVEL_CLI_MANPAGE} -DOUT=${package_dir}/quorvel-cli.1
+            -DVERSION=${PROJECT_VERSION} -P ${CMAKE_SOURCE_DIR}/cmake/ManPage.cmake
+    COMMAND gzip -9n -f ${package_dir}/quorvel-cli.1
+    DEPENDS ${QUORVEL_CLI_MANPAGE} ${CMAKE_SOURCE_DIR}/cmake/ManPage.cmake)
   install(FILES ${package_dir}/quorvel-cli.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 add_custom_target(debian_docs ALL DEPENDS ${gzipped})
@@ -72,18 +75,23 @@ set(CPACK_PACKAGE_NAME quorvel-cli)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Veskaran Freeware")
 set(CPACK_PACKAGE_CONTACT "${QUORVEL_DEB_MAINTAINER}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "writes download lists from URL and file name templates")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "quorvel-cli expands a URL template and a download-destination template that
-hold up to three numeric range variables (&A, &B, &C) into one entry per
-combination of their values, and writes the entries as a GRX download list
-or hands them to a download client. It is the console counterpart of the
-Quorvel dialog program for Windows.")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "download lists for aria2, curl, wget and GetRight from URL templates")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "quorvel-cli expands a URL template and a destination template for every
+combination of up to three range variables (&A, &B, &C: zero-padded or plain
+numbers or letters, with an optional step) and writes one entry per
+combination: an input file for aria2, a config for curl, a URL list for wget
+or a GRX list for GetRight. It counts and previews a list at once, however
+long, and replaces the output file only when the list is complete.
+
+It is the console counterpart of Quorvel, a dialog program for Windows.")
 set(CPACK_DEBIAN_PACKAGE_RELEASE ${QUORVEL_DEB_RELEASE})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Depends is what dpkg-shlibdeps finds the program linked against.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The clients its lists are written for.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "aria2 | curl | wget")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})

@@ -12,6 +12,8 @@ out=${3:?usage}
 src=$(cd "$(dirname "$0")/.." && pwd)
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
+win32=$(cd "$win32" && pwd)
+host=$(cd "$host" && pwd)
 
 cache_value() { sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt"; }
 version=$(cache_value "$win32" CMAKE_PROJECT_VERSION)

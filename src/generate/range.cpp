@@ -3,6 +3,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "generate/template.h"
+
 void FormatVariableText(RangeVariable& variable) {
     // "%3.3u": the precision supplies the leading zeros, the equal width adds nothing.
     char format[32];
@@ -11,54 +13,24 @@ void FormatVariableText(RangeVariable& variable) {
     snprintf(variable.text, sizeof variable.text, format, (unsigned)variable.current);
 }
 
-static int VariableIndex(char letter) {
-    switch (letter) {
-    case 'A':
-    case 'a':
-        return 0;
-    case 'B':
-    case 'b':
-        return 1;
-    case 'C':
-    case 'c':
-        return 2;
-    default:
-        return -1;
-    }
-}
-
 size_t ExpandTemplate(char* out, const char* tmpl, RangeVariable* variables) {
     for (int v = 0; v < VARIABLE_COUNT; v++)
         FormatVariableText(variables[v]);
-
     size_t o = 0;
-    for (size_t i = 0; tmpl[i] != '\0';) {
-        if (tmpl[i] != '&') {
-            if (o < MAX_LINE)
-                out[o++] = tmpl[i];
-            i++;
-            continue;
+    for (const TemplatePiece& p : ParseTemplate(tmpl).pieces) {
+        const char* text = p.literal.data();
+        size_t n = p.literal.size();
+        if (p.variable >= 0) {
+            const RangeVariable& var = variables[p.variable];
+            text = var.text;
+            n = strnlen(var.text, sizeof var.text);
+            if (n > var.digits)
+                n = var.digits; // a value wider than its digits is cut
         }
-        char next = tmpl[i + 1];
-        if (next == '\0')
-            break; // a trailing '&' is dropped and ends the line
-        if (next == '&') {
-            if (o < MAX_LINE)
-                out[o++] = '&';
-        } else {
-            int v = VariableIndex(next);
-            if (v >= 0) {
-                const RangeVariable& var = variables[v];
-                size_t n = strnlen(var.text, sizeof var.text);
-                if (n > var.digits)
-                    n = var.digits; // a value wider than its digits is cut
-                if (n > MAX_LINE - o)
-                    n = MAX_LINE - o;
-                memcpy(out + o, var.text, n);
-                o += n;
-            }
-        }
-        i += 2;
+        if (n > MAX_LINE - o)
+            n = MAX_LINE - o;
+        memcpy(out + o, text, n);
+        o += n;
     }
     out[o] = '\0';
     return o;
@@ -66,21 +38,8 @@ size_t ExpandTemplate(char* out, const char* tmpl, RangeVariable* variables) {
 
 size_t ExpandedLength(const char* tmpl, const RangeVariable* variables) {
     size_t length = 0;
-    for (size_t i = 0; tmpl[i] != '\0';) {
-        if (tmpl[i] != '&') {
-            length++;
-            i++;
-            continue;
-        }
-        char next = tmpl[i + 1];
-        if (next == '\0')
-            break;
-        if (next == '&')
-            length++;
-        else if (VariableIndex(next) >= 0)
-            length += variables[VariableIndex(next)].digits;
-        i += 2;
-    }
+    for (const TemplatePiece& p : ParseTemplate(tmpl).pieces)
+        length += p.variable < 0 ? p.literal.size() : variables[p.variable].digits;
     return length;
 }
 
@@ -105,6 +64,11 @@ bool ReadNumber(const char* text, uint32_t* value) {
         if (n > UINT32_MAX)
             return false;
     }
+    // "12O" typed for 120 is no number: only blanks may follow the digits.
+    while (IsBlank(*p))
+        p++;
+    if (*p != '\0')
+        return false;
     if (negative && n != 0)
         return false;
     *value = (uint32_t)n;

@@ -33,9 +33,10 @@ size_t ExpandTemplate(char* out, const char* tmpl, RangeVariable* variables);
 // count, without the cut at MAX_LINE: tells a run whether its lines fit.
 size_t ExpandedLength(const char* tmpl, const RangeVariable* variables);
 
-// Reads one unsigned decimal number: white space, then one optional sign, then
-// digits up to the first non-digit. False when no digit follows, when the value
-// does not fit in 32 bits, or when it is negative ("-0" reads as 0).
+// Reads one unsigned decimal number: white space, one optional sign, digits,
+// then white space only. False when no digit follows, when anything else
+// follows the digits, when the value does not fit in 32 bits, or when it is
+// negative ("-0" reads as 0).
 bool ReadNumber(const char* text, uint32_t* value);
 
 #endif

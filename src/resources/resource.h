@@ -40,6 +40,8 @@
 #define IDS_THREAD_FAILED 509
 #define IDS_WORKING 510
 #define IDS_LINE_TOO_LONG 511
+#define IDS_LINE_BREAK 520
+#define IDS_NO_SPACE 521
 
 #define TEXT_INVALID_NUMBER "Invalid number"
 #define TEXT_DIGITS_DIFFER "Number of digits for start and end must be equal"
@@ -50,6 +52,8 @@
 #define TEXT_THREAD_FAILED "fatal error - thread could not be started"
 #define TEXT_WORKING "working..."
 #define TEXT_LINE_TOO_LONG "Expanded line is longer than 256 characters"
+#define TEXT_LINE_BREAK "A template holds a line break"
+#define TEXT_NO_SPACE "Not enough disk space: the list needs %s, %s are free"
 
 // Completion notice from the worker: WM_USER with this code in wParam.
 #define RUN_DONE_CODE 601

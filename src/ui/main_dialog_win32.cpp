@@ -10,7 +10,8 @@
 #include <string.h>
 
 #include "cmdline/cmdline.h"
-#include "generate/generation.h"
+#include "generate/range.h"
+#include "ui/dialog_run.h"
 #include "resources/resource.h"
 #include "settings/settings_store.h"
 #include "ui/layout_win32.h"

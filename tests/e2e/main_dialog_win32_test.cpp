@@ -23,17 +23,20 @@ std::string Entry(const std::string& url, const std::string& file) {
 
 const char kPreviousList[] = "URL: old\r\nFile: old\r\n";
 
-// A run of 10^9 entries: it takes minutes, so it is certainly still going
-// when the test acts on it.
+// A run of 10^8 short entries (3.7 GB): it takes many seconds, so it is still
+// going when the test acts on it, and it fits the free space of a test machine
+// (a list larger than the volume's free space is refused before it starts).
 Form EndlessRun(const std::string& output) {
     Form form;
-    form.url = "http://example.org/pictures/&A/&B/&C.jpg";
-    form.destination = "C:\\downloads\\pictures\\&A_&B_&C.jpg";
+    form.url = "u/&A/&B/&C";
+    form.destination = "d\\&A&B&C";
     form.output = output;
+    const char* starts[] = {"000", "000", "00"};
+    const char* ends[] = {"999", "999", "99"};
     for (int v = 0; v < 3; v++) {
         form.use[v] = true;
-        form.start[v] = "000";
-        form.end[v] = "999";
+        form.start[v] = starts[v];
+        form.end[v] = ends[v];
     }
     return form;
 }

@@ -26,6 +26,7 @@ check_eq "Version" "$version-1" "$(field Version)"
 check_eq "Architecture" "$arch" "$(field Architecture)"
 check_eq "Section" utils "$(field Section)"
 check_eq "Priority" optional "$(field Priority)"
+check_eq "Suggests: the download clients" "aria2 | curl | wget" "$(field Suggests)"
 check "Maintainer is a name and an address" grep -Eq '^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$' <<<"$(field Maintainer)"
 check "Installed-Size is given" grep -Eq '^[0-9]+$' <<<"$(field Installed-Size)"
 
@@ -76,7 +77,10 @@ manpage=$scratch/root/usr/share/man/man1/quorvel-cli.1.gz
 for gz in "$manpage" "$scratch/root/usr/share/doc/quorvel-cli/changelog.Debian.gz"; do
   check "$(basename "$gz") is gzip data without name and time" no_name_no_time "$gz"
 done
-check "the man page is the one in docs/" cmp -s <(gzip -dc "$manpage") "$src/docs/quorvel-cli.1"
+check "the man page is the one in docs/, below its header" \
+  cmp -s <(gzip -dc "$manpage" | sed 1d) <(sed 1d "$src/docs/quorvel-cli.1")
+check "the man page's header names this version" \
+  grep -q "^\.TH .*\"quorvel-cli $version\"" <<<"$(gzip -dc "$manpage" | head -1)"
 # As lintian renders it: every warning of man and groff goes to standard error.
 rendered=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$manpage" 2>"$scratch/man.err" | wc -c)
 check "man -l renders the man page (${rendered} bytes)" test "$rendered" -gt 500

@@ -41,7 +41,9 @@ done
 readme=$scratch/README.txt
 check "README.txt has CR LF line ends only" crlf_only "$readme"
 check_eq "README.txt starts with the title and version" "# Quorvel $version" "$(head -1 "$readme" | tr -d '\r')"
-for heading in "## Command line" "## Installing"; do
+headings=("## Command line" "## Installing")
+[ "$with_cli" = yes ] && headings+=("## Console program: quorvel-cli")
+for heading in "${headings[@]}"; do
   check "README.txt holds \"$heading\"" grep -qx "$heading"$'\r' "$readme"
 done
 for heading in "## Building" "## Layout" "## Performance"; do

@@ -1,0 +1,161 @@
+#include "ui/dialog_run.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include "generate/output_file.h"
+#include "generate/range.h"
+#include "resources/resource.h"
+
+namespace {
+
+struct StatusString {
+    unsigned id;
+    const char* text;
+};
+
+// The same texts as the resource script's string table (one source: resource.h).
+const StatusString kStatusStrings[] = {
+    {IDS_INVALID_NUMBER, TEXT_INVALID_NUMBER},
+    {IDS_DIGITS_DIFFER, TEXT_DIGITS_DIFFER},
+    {IDS_BAD_OPTIONS, TEXT_BAD_OPTIONS},
+    {IDS_CREATED, TEXT_CREATED},
+    {IDS_ABORTED, TEXT_ABORTED},
+    {IDS_ENDED, TEXT_ENDED},
+    {IDS_THREAD_FAILED, TEXT_THREAD_FAILED},
+    {IDS_WORKING, TEXT_WORKING},
+    {IDS_LINE_TOO_LONG, TEXT_LINE_TOO_LONG},
+    {IDS_LINE_BREAK, TEXT_LINE_BREAK},
+    {IDS_NO_SPACE, TEXT_NO_SPACE},
+};
+
+DialogOutcome Say(DialogOutcome outcome, char* text, unsigned id) {
+    snprintf(text, RESULT_TEXT_SIZE, "%s", StatusText(id));
+    return outcome;
+}
+
+} // namespace
+
+const char* StatusText(unsigned id) {
+    for (const StatusString& s : kStatusStrings)
+        if (s.id == id)
+            return s.text;
+    return "";
+}
+
+DialogOutcome DialogVariables(const VariableSwitch switches[JOB_VARIABLES],
+                              JobVariable variables[JOB_VARIABLES]) {
+    bool invalid = false, unequal = false;
+    for (int v = 0; v < JOB_VARIABLES; v++) {
+        JobVariable& var = variables[v];
+        var = JobVariable{false, VARIABLE_NUMBERS, 0, 0, 1, 0};
+        const VariableSwitch& sw = switches[v];
+        if (!sw.enabled)
+            continue;
+        const char* startText = sw.startText ? sw.startText : "";
+        const char* endText = sw.endText ? sw.endText : "";
+        size_t startLength = strlen(startText);
+        // A start text wider than a rendered value can be is refused outright.
+        if (startLength > JOB_MAX_WIDTH || !ReadNumber(startText, &var.start))
+            invalid = true;
+        if (!ReadNumber(endText, &var.end))
+            invalid = true;
+        if (strlen(endText) != startLength)
+            unequal = true;
+        if (var.start > var.end)
+            invalid = true;
+        var.enabled = true;
+        var.width = (uint32_t)startLength;
+    }
+    if (unequal)
+        return DIALOG_DIGITS_DIFFER;
+    return invalid ? DIALOG_INVALID_NUMBER : DIALOG_CREATED;
+}
+
+Job DialogJob(const Settings& settings, const JobVariable variables[JOB_VARIABLES]) {
+    Job job;
+    job.url = settings.URL;
+    job.destination = settings.DownloadDestination;
+    for (int v = 0; v < JOB_VARIABLES; v++)
+        job.variables[v] = variables[v];
+    job.format = FORMAT_GRX;
+    job.maxLine = DIALOG_MAX_LINE;
+    job.outputPath = settings.Filename;
+    return job;
+}
+
+void FormatByteSize(uint64_t bytes, char* text, size_t size) {
+    static const char* const kUnits[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
+    if (bytes < 1024) {
+        snprintf(text, size, "%u bytes", (unsigned)bytes);
+        return;
+    }
+    double value = (double)bytes / 1024;
+    int unit = 0;
+    while (value >= 1024 && unit < 5) {
+        value /= 1024;
+        unit++;
+    }
+    // Three significant digits, cut rather than rounded up, as Windows shows sizes.
+    if (value >= 100)
+        snprintf(text, size, "%u %s", (unsigned)value, kUnits[unit]);
+    else if (value >= 10)
+        snprintf(text, size, "%.1f %s", (double)(uint64_t)(value * 10) / 10, kUnits[unit]);
+    else
+        snprintf(text, size, "%.2f %s", (double)(uint64_t)(value * 100) / 100, kUnits[unit]);
+}
+
+DialogOutcome DialogResultText(const RunResult& result, char* text, ByteSizeFormatter formatSize) {
+    switch (result.outcome) {
+    case RUN_CREATED:
+        return Say(DIALOG_CREATED, text, IDS_CREATED);
+    case RUN_BAD_RANGE:
+        return Say(DIALOG_INVALID_NUMBER, text, IDS_INVALID_NUMBER);
+    case RUN_LINE_TOO_LONG:
+        return Say(DIALOG_LINE_TOO_LONG, text, IDS_LINE_TOO_LONG);
+    case RUN_REFUSED: // a GRX list refuses only line breaks in the dialog's jobs
+        return Say(DIALOG_LINE_BREAK, text, IDS_LINE_BREAK);
+    case RUN_NO_SPACE: {
+        char needed[64], available[64];
+        formatSize(result.bytesNeeded, needed, sizeof needed);
+        formatSize(result.bytesFree, available, sizeof available);
+        snprintf(text, RESULT_TEXT_SIZE, TEXT_NO_SPACE, needed, available);
+        return DIALOG_NO_SPACE;
+    }
+    case RUN_FILE_ERROR:
+        SystemErrorText(result.error, text, RESULT_TEXT_SIZE);
+        return DIALOG_FILE_ERROR;
+    case RUN_CANCELLED:
+        return Say(DIALOG_CANCELLED, text, IDS_ABORTED);
+    }
+    text[0] = '\0';
+    return DIALOG_FILE_ERROR;
+}
+
+DialogOutcome RunDialogJob(const Settings& settings, const VariableSwitch switches[JOB_VARIABLES],
+                           const RunControl* control, char* resultText, RunResult* result,
+                           ByteSizeFormatter formatSize) {
+    RunResult local;
+    RunResult* r = result ? result : &local;
+    memset(r, 0, sizeof *r);
+    r->variable = -1;
+    JobVariable variables[JOB_VARIABLES];
+    DialogOutcome checked = DialogVariables(switches, variables);
+    if (checked == DIALOG_DIGITS_DIFFER)
+        return Say(checked, resultText, IDS_DIGITS_DIFFER);
+    if (checked == DIALOG_INVALID_NUMBER)
+        return Say(checked, resultText, IDS_INVALID_NUMBER);
+    Job job = DialogJob(settings, variables);
+    RunJob(job, control, r);
+    return DialogResultText(*r, resultText, formatSize);
+}
+
+DialogOutcome RunGeneration(const Settings& settings, const VariableSwitch switches[JOB_VARIABLES],
+                            const std::atomic<bool>* cancel, char* resultText, uint64_t* entries) {
+    RunControl control = {cancel, nullptr};
+    RunResult result;
+    DialogOutcome outcome = RunDialogJob(settings, switches, &control, resultText, &result);
+    if (entries)
+        *entries = outcome == DIALOG_CREATED ? result.entries : 0;
+    return outcome;
+}

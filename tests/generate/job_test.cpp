@@ -1,0 +1,313 @@
+// The job core: the formats' bytes, its refusals, exact counting and entries
+// computed from their index.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "generate/job.h"
+#include "generate/template.h"
+#include "generate/u128.h"
+
+namespace {
+
+JobVariable Off() {
+    return JobVariable{false, VARIABLE_NUMBERS, 0, 0, 1, 0};
+}
+JobVariable Numbers(uint32_t start, uint32_t end, uint32_t width, uint32_t step = 1) {
+    return JobVariable{true, VARIABLE_NUMBERS, start, end, step, width};
+}
+JobVariable Letters(char start, char end, uint32_t step = 1) {
+    return JobVariable{true, VARIABLE_LETTERS, (uint32_t)start, (uint32_t)end, step, 1};
+}
+
+Job MakeJob(ListFormat format, const char* url, const char* destination, JobVariable a = Off(),
+            JobVariable b = Off(), JobVariable c = Off()) {
+    Job job;
+    job.url = url;
+    job.destination = destination;
+    job.variables[0] = a;
+    job.variables[1] = b;
+    job.variables[2] = c;
+    job.format = format;
+    job.maxLine = 0;
+    job.outputPath = nullptr;
+    return job;
+}
+
+bool AppendToString(void* context, const void* data, size_t size, uint32_t*) {
+    ((std::string*)context)->append((const char*)data, size);
+    return true;
+}
+
+// The list of a job written to memory; "" when the job is refused.
+std::string List(const Job& job, RunResult* result = nullptr) {
+    RunResult local;
+    RunResult* r = result ? result : &local;
+    if (CheckJob(job, r) != RUN_CREATED)
+        return "";
+    std::string out;
+    ListSink sink = {&out, AppendToString};
+    EXPECT_EQ(WriteList(job, sink, nullptr, r), RUN_CREATED);
+    return out;
+}
+
+std::string Decimal(U128 value) {
+    char text[48];
+    return ToDecimal(value, text, sizeof text);
+}
+
+TEST(Formats, WriteEachFormatsBytes) {
+    struct Case {
+        const char* name;
+        Job job;
+        const char* bytes;
+    } cases[] = {
+        {"grx", MakeJob(FORMAT_GRX, "http://h/&A.jpg", "C:\\dl\\&A.jpg", Numbers(1, 2, 2)),
+         "URL: http://h/01.jpg\r\nFile: C:\\dl\\01.jpg\r\n"
+         "URL: http://h/02.jpg\r\nFile: C:\\dl\\02.jpg\r\n"},
+        {"grx with an empty destination", MakeJob(FORMAT_GRX, "u", ""), "URL: u\r\nFile: \r\n"},
+        {"aria2", MakeJob(FORMAT_ARIA2, "http://h/&A", "/srv/d/&A.bin", Numbers(8, 9, 1)),
+         "http://h/8\n dir=/srv/d\n out=8.bin\nhttp://h/9\n dir=/srv/d\n out=9.bin\n"},
+        {"aria2 Windows folder", MakeJob(FORMAT_ARIA2, "u", "C:\\dl\\x.jpg"),
+         "u\n dir=C:\\dl\n out=x.jpg\n"},
+        {"aria2 root", MakeJob(FORMAT_ARIA2, "u", "/x.jpg"), "u\n dir=/\n out=x.jpg\n"},
+        {"aria2 drive root", MakeJob(FORMAT_ARIA2, "u", "C:\\x.jpg"), "u\n dir=C:\\\n out=x.jpg\n"},
+        {"aria2 no folder", MakeJob(FORMAT_ARIA2, "u", "x&A.jpg", Numbers(3, 3, 0)),
+         "u\n out=x3.jpg\n"},
+        {"aria2 variable folder", MakeJob(FORMAT_ARIA2, "u", "d&A/f", Numbers(1, 1, 2)),
+         "u\n dir=d01\n out=f\n"},
+        {"aria2 no destination", MakeJob(FORMAT_ARIA2, "u&A", nullptr, Numbers(1, 2, 0)),
+         "u1\nu2\n"},
+        {"curl", MakeJob(FORMAT_CURL, "http://h/[&A]", "C:\\dl\\\"&A\".jpg", Numbers(5, 5, 1)),
+         "globoff\ncreate-dirs\nurl = \"http://h/[5]\"\noutput = \"C:\\\\dl\\\\\\\"5\\\".jpg\"\n"},
+        {"curl without destination", MakeJob(FORMAT_CURL, "http://h/&A", nullptr, Numbers(1, 2, 0)),
+         "globoff\nremote-name-all\nurl = \"http://h/1\"\nurl = \"http://h/2\"\n"},
+        {"urls", MakeJob(FORMAT_URLS, "http://h/?p=&A", nullptr, Numbers(9, 11, 0)),
+         "http://h/?p=9\nhttp://h/?p=10\nhttp://h/?p=11\n"},
+        {"nesting, steps and letters",
+         MakeJob(FORMAT_URLS, "&a&b&c", nullptr, Numbers(0, 10, 3, 5), Letters('a', 'e', 2),
+                 Letters('X', 'Y')),
+         "000aX\n000aY\n000cX\n000cY\n000eX\n000eY\n005aX\n005aY\n005cX\n005cY\n005eX\n005eY\n"
+         "010aX\n010aY\n010cX\n010cY\n010eX\n010eY\n"},
+        {"a variable on but unused repeats entries",
+         MakeJob(FORMAT_URLS, "u&&&x&", nullptr, Numbers(1, 3, 1)), "u&\nu&\nu&\n"},
+        {"a value wider than its width is whole",
+         MakeJob(FORMAT_URLS, "&A", nullptr, Numbers(98, 101, 2)), "98\n99\n100\n101\n"},
+    };
+    for (const Case& c : cases) {
+        RunResult r;
+        EXPECT_EQ(List(c.job, &r), c.bytes) << c.name;
+        JobCount count = CountJob(c.job);
+        EXPECT_EQ(Decimal(count.bytes), std::to_string(strlen(c.bytes))) << c.name;
+        EXPECT_EQ(count.bytes.lo, r.bytes) << c.name;
+    }
+}
+
+TEST(Formats, RefuseWhatTheirReaderWouldMisread) {
+    struct Case {
+        Job job;
+        RunOutcome outcome;
+        JobRefusal refusal;
+        bool inDestination;
+    } cases[] = {
+        {MakeJob(FORMAT_GRX, "u\n", "d"), RUN_REFUSED, REFUSE_LINE_BREAK, false},
+        {MakeJob(FORMAT_URLS, "u", "d\r"), RUN_REFUSED, REFUSE_LINE_BREAK, true},
+        {MakeJob(FORMAT_GRX, "u", nullptr), RUN_REFUSED, REFUSE_NEEDS_DESTINATION, true},
+        {MakeJob(FORMAT_URLS, "u", "d"), RUN_REFUSED, REFUSE_NO_DESTINATION, true},
+        {MakeJob(FORMAT_ARIA2, "u\t", nullptr), RUN_REFUSED, REFUSE_TAB, false},
+        {MakeJob(FORMAT_ARIA2, "u", "d\tx"), RUN_REFUSED, REFUSE_TAB, true},
+        {MakeJob(FORMAT_ARIA2, "#u", nullptr), RUN_REFUSED, REFUSE_URL_START, false},
+        {MakeJob(FORMAT_ARIA2, " u", nullptr), RUN_REFUSED, REFUSE_URL_START, false},
+        {MakeJob(FORMAT_ARIA2, "&B#u", nullptr), RUN_REFUSED, REFUSE_URL_START, false},
+        {MakeJob(FORMAT_ARIA2, "", nullptr), RUN_REFUSED, REFUSE_URL_START, false},
+        {MakeJob(FORMAT_ARIA2, "u", "dir/"), RUN_REFUSED, REFUSE_EMPTY_FILE_NAME, true},
+        {MakeJob(FORMAT_CURL, "u", "dir\\&B"), RUN_REFUSED, REFUSE_EMPTY_FILE_NAME, true},
+        {MakeJob(FORMAT_ARIA2, "&A#u", nullptr, Numbers(1, 2, 1)), RUN_CREATED, REFUSE_NONE, false},
+        {MakeJob(FORMAT_CURL, "u", "dir/&A", Numbers(1, 2, 1)), RUN_CREATED, REFUSE_NONE, false},
+        {MakeJob(FORMAT_URLS, "u", ""), RUN_CREATED, REFUSE_NONE, false},
+    };
+    for (const Case& c : cases) {
+        RunResult r;
+        EXPECT_EQ(CheckJob(c.job, &r), c.outcome) << c.job.url << " " << c.job.format;
+        EXPECT_EQ(r.refusal, c.refusal) << c.job.url << " " << c.job.format;
+        EXPECT_EQ(r.inDestination, c.inDestination) << c.job.url << " " << c.job.format;
+    }
+}
+
+TEST(CheckJob, NamesTheBadRangeAndTheLongLine) {
+    RunResult r;
+    EXPECT_EQ(CheckJob(MakeJob(FORMAT_URLS, "u", nullptr, Numbers(1, 1, 1), Numbers(5, 4, 1)), &r),
+              RUN_BAD_RANGE);
+    EXPECT_EQ(r.variable, 1);
+    EXPECT_EQ(CheckJob(MakeJob(FORMAT_URLS, "u", nullptr, Off(), Off(), Numbers(1, 2, 1, 0)), &r),
+              RUN_BAD_RANGE);
+    EXPECT_EQ(r.variable, 2);
+    // Off variables are not checked: their texts play no part.
+    EXPECT_EQ(CheckJob(MakeJob(FORMAT_URLS, "u", nullptr,
+                               JobVariable{false, VARIABLE_NUMBERS, 9, 1, 0, 0}),
+                       &r),
+              RUN_CREATED);
+
+    Job job = MakeJob(FORMAT_GRX, "&A", "x&A", Numbers(0, 1, 15));
+    job.maxLine = 15;
+    EXPECT_EQ(CheckJob(job, &r), RUN_LINE_TOO_LONG);
+    EXPECT_TRUE(r.inDestination);
+    job.maxLine = 16;
+    EXPECT_EQ(CheckJob(job, &r), RUN_CREATED);
+    job.variables[0] = Numbers(0, 1000, 0); // plain values: the widest is the last
+    job.url = "0123456789012&A";
+    EXPECT_EQ(CheckJob(job, &r), RUN_LINE_TOO_LONG);
+    EXPECT_FALSE(r.inDestination);
+}
+
+TEST(CountJob, CountsAllThreeVariablesAtTheirWidest) {
+    Job job = MakeJob(FORMAT_GRX, "&A&B&C", "d", Numbers(0, 4294967295u, 10),
+                      Numbers(0, 4294967295u, 10), Numbers(0, 4294967295u, 10));
+    JobCount count = CountJob(job);
+    EXPECT_EQ(Decimal(count.entries), "79228162514264337593543950336"); // 2^96
+    // Per entry: "URL: " + 30 digits + "\r\nFile: d\r\n".
+    EXPECT_EQ(Decimal(count.bytes), Decimal(Mul(count.entries, 5 + 30 + 2 + 7 + 2, nullptr)));
+    EXPECT_FALSE(count.overflow);
+
+    std::string url, destination;
+    ExpandEntry(job, Sub(count.entries, MakeU128(1)), &url, &destination);
+    EXPECT_EQ(url, "429496729542949672954294967295");
+    EXPECT_EQ(destination, "d");
+    ExpandEntry(job, MakeU128(4294967296ull + 7), &url, &destination);
+    EXPECT_EQ(url, "000000000000000000010000000007");
+}
+
+TEST(CountJob, CountsPlainValuesAcrossPowersOfTen) {
+    struct Case {
+        JobVariable variable;
+        uint64_t entries, valueBytes;
+    } cases[] = {
+        {Numbers(1, 100, 0), 100, 9 + 90 * 2 + 3},
+        {Numbers(0, 4294967295u, 0), 4294967296ull,
+         10 + 90 * 2 + 900 * 3 + 9000 * 4 + 90000 * 5 + 900000 * 6 + 9000000ull * 7 +
+             90000000ull * 8 + 900000000ull * 9 + 3294967296ull * 10},
+        {Numbers(5, 105, 0, 50), 3, 1 + 2 + 3},
+        {Numbers(7, 1000, 3, 7), 142, 142 * 3 + 0},
+        {Letters('a', 'z', 2), 13, 13},
+    };
+    for (const Case& c : cases) {
+        Job job = MakeJob(FORMAT_URLS, "&A", nullptr, c.variable);
+        JobCount count = CountJob(job);
+        EXPECT_EQ(Decimal(count.entries), std::to_string(c.entries)) << c.variable.end;
+        EXPECT_EQ(Decimal(count.bytes), std::to_string(c.valueBytes + c.entries)) << c.variable.end;
+    }
+}
+
+// For random jobs in every format: the count equals the bytes written, and
+// the list's entries are those ExpandEntry computes from their index.
+TEST(CountJob, MatchesTheListAndExpandEntryForRandomJobs) {
+    std::mt19937 rng(7);
+    const char alphabet[] = "&&&AaBbCc/\\x.\"9";
+    int compared = 0;
+    for (int round = 0; round < 300; round++) {
+        std::string tmpl[2];
+        for (std::string& t : tmpl)
+            for (int i = 0, n = 1 + rng() % 12; i < n; i++)
+                t += alphabet[rng() % (sizeof alphabet - 1)];
+        tmpl[0] = "h" + tmpl[0];
+        tmpl[1] += "f";
+        JobVariable vars[3];
+        for (JobVariable& v : vars) {
+            uint32_t start = rng() % 120;
+            v = rng() % 4 == 0 ? Off()
+                               : Numbers(start, start + rng() % 30, rng() % 4, 1 + rng() % 4);
+        }
+        ListFormat format = (ListFormat)(rng() % FORMAT_URLS);
+        Job job = MakeJob(format, tmpl[0].c_str(), tmpl[1].c_str(), vars[0], vars[1], vars[2]);
+        RunResult r;
+        if (CheckJob(job, &r) != RUN_CREATED)
+            continue;
+        std::string list = List(job);
+        JobCount count = CountJob(job);
+        ASSERT_EQ(Decimal(count.bytes), std::to_string(list.size())) << tmpl[0] << " " << tmpl[1];
+
+        Job urls = job;
+        urls.format = FORMAT_URLS;
+        urls.destination = nullptr;
+        std::string expected, url;
+        for (uint64_t i = 0; i < count.entries.lo; i++) {
+            ExpandEntry(job, MakeU128(i), &url, nullptr);
+            expected += url + "\n";
+        }
+        ASSERT_EQ(List(urls), expected) << tmpl[0];
+        compared++;
+    }
+    EXPECT_GT(compared, 200); // most random jobs are valid: the comparison is not vacuous
+}
+
+TEST(WriteList, StopsAtCancelAndReportsSinkErrors) {
+    Job job = MakeJob(FORMAT_URLS, "u&A", nullptr, Numbers(0, 999999, 6));
+    std::atomic<bool> cancel{true};
+    RunControl control = {&cancel, nullptr};
+    std::string out;
+    ListSink sink = {&out, AppendToString};
+    RunResult r;
+    EXPECT_EQ(WriteList(job, sink, &control, &r), RUN_CANCELLED);
+    EXPECT_EQ(r.entries, 0u);
+
+    ListSink failing = {nullptr, [](void*, const void*, size_t, uint32_t* error) {
+                            *error = 28;
+                            return false;
+                        }};
+    EXPECT_EQ(WriteList(job, failing, nullptr, &r), RUN_FILE_ERROR);
+    EXPECT_EQ(r.error, 28u);
+
+    RunProgress progress;
+    control = {nullptr, &progress};
+    EXPECT_EQ(WriteList(job, sink, &control, &r), RUN_CREATED);
+    EXPECT_EQ(progress.entries.load(), 1000000u);
+    EXPECT_EQ(progress.bytes.load(), out.size());
+}
+
+TEST(ParseTemplate, ReadsVariablesAmpersandsAndDroppedLetters) {
+    ParsedTemplate t = ParseTemplate("a&&b&Ac&xd&b&");
+    ASSERT_EQ(t.pieces.size(), 4u);
+    EXPECT_EQ(t.pieces[0].literal, "a&b");
+    EXPECT_EQ(t.pieces[1].variable, 0);
+    EXPECT_EQ(t.pieces[2].literal, "cd");
+    EXPECT_EQ(t.pieces[3].variable, 1);
+    EXPECT_EQ(std::string(t.dropped.begin(), t.dropped.end()), "x");
+}
+
+TEST(U128, ArithmeticAndDecimals) {
+    bool overflow = false;
+    U128 max64 = MakeU128(UINT64_MAX);
+    U128 sum = Add(max64, MakeU128(1), &overflow);
+    EXPECT_EQ(Decimal(sum), "18446744073709551616");
+    EXPECT_FALSE(overflow);
+    U128 big = Mul(Mul(max64, UINT64_MAX, &overflow), 1, &overflow);
+    EXPECT_EQ(Decimal(big), "340282366920938463426481119284349108225");
+    EXPECT_FALSE(overflow);
+    Mul(big, 2, &overflow);
+    EXPECT_TRUE(overflow);
+    overflow = false;
+    Add(big, big, &overflow);
+    EXPECT_TRUE(overflow);
+    uint64_t rem = 0;
+    EXPECT_EQ(Decimal(DivMod(big, 1000, &rem)), "340282366920938463426481119284349108");
+    EXPECT_EQ(rem, 225u);
+    EXPECT_EQ(Decimal(Sub(sum, MakeU128(2))), "18446744073709551614");
+    EXPECT_EQ(Compare(sum, max64), 1);
+    EXPECT_EQ(Decimal(MakeU128(0)), "0");
+}
+
+TEST(FormatByName, KnowsTheFourFormats) {
+    const char* names[] = {"grx", "aria2", "curl", "urls"};
+    for (int f = 0; f < FORMAT_COUNT; f++) {
+        ListFormat format;
+        ASSERT_TRUE(FormatByName(names[f], &format));
+        EXPECT_EQ(format, (ListFormat)f);
+        EXPECT_STREQ(FormatName(format), names[f]);
+    }
+    ListFormat format;
+    EXPECT_FALSE(FormatByName("GRX", &format));
+    EXPECT_FALSE(FormatByName("wget", &format));
+}
+
+} // namespace
