@@ -76,6 +76,8 @@ test-win:
 # CPPFLAGS, so they go in front of the compiler flags).
 RELEASE_BUILD ?= $(BUILD)/dist
 DIST ?= dist
+# The Debian package's maintainer, "Name <address>"; empty: CMake's placeholder.
+DEB_MAINTAINER ?=
 
 release-win32:
 	cmake -S . -B $(RELEASE_BUILD)/win32 $(CMAKE_CONFIG) -DQUORVEL_PROGRAMS_ONLY=ON \
@@ -86,7 +88,8 @@ release-host:
 	eval "$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)" && \
 	  cmake -S . -B $(RELEASE_BUILD)/host $(CMAKE_CONFIG) -DQUORVEL_PROGRAMS_ONLY=ON \
 	    -DCMAKE_C_FLAGS="$$CPPFLAGS $$CFLAGS" -DCMAKE_CXX_FLAGS="$$CPPFLAGS $$CXXFLAGS" \
-	    -DCMAKE_EXE_LINKER_FLAGS="$$LDFLAGS" >/dev/null
+	    -DCMAKE_EXE_LINKER_FLAGS="$$LDFLAGS" \
+	    $(if $(DEB_MAINTAINER),-DQUORVEL_DEB_MAINTAINER="$(DEB_MAINTAINER)") >/dev/null
 	cmake --build $(RELEASE_BUILD)/host -j$(JOBS)
 
 # From scratch, with the build date of the last commit (reproducible builds).
