@@ -1,5 +1,12 @@
 // Output file operations over POSIX (the native build, where the run is tested).
+//
+// Where the file system allows, a list is written to an unnamed file (Linux's
+// O_TMPFILE) that gets a name only when it is complete: a process killed during
+// the run leaves nothing behind. Since linkat cannot replace a file, the
+// complete list is linked to a fresh temporary name and renamed over the chosen
+// file. Elsewhere the list goes to a named temporary file from the start.
 #include "generate/output_file.h"
+#include "generate/output_file_posix.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -10,6 +17,54 @@
 #include <unistd.h>
 
 static unsigned s_tempCounter;
+static bool s_anonymousAllowed = true;
+
+void AllowAnonymousOutput(bool allowed) {
+    s_anonymousAllowed = allowed;
+}
+
+// An unnamed file in the folder of path, or -1 where there is none to be had.
+static int OpenAnonymous(const char* path) {
+#ifdef O_TMPFILE
+    // Naming it later goes through /proc/self/fd (linkat's AT_EMPTY_PATH needs a
+    // privilege): without /proc the list could not be named at the end.
+    if (!s_anonymousAllowed || access("/proc/self/fd", X_OK) != 0)
+        return -1;
+    std::string folder(path);
+    size_t slash = folder.rfind('/');
+    folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+    // Fails where the file system has no unnamed files (EOPNOTSUPP, or EISDIR
+    // from kernels that do not know the flag); the caller then names one.
+    return open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+#else
+    (void)path;
+    return -1;
+#endif
+}
+
+// Gives the unnamed file fd a fresh temporary name beside path.
+static bool LinkAnonymous(int fd, const char* path, std::string* tempPath, uint32_t* error) {
+    char source[64];
+    snprintf(source, sizeof source, "/proc/self/fd/%d", fd);
+    for (int attempt = 0; attempt < 100; attempt++) {
+        unsigned tag = (unsigned)getpid() * 1000u + s_tempCounter++;
+        char temp[4096];
+        if (!FormatTempPath(temp, sizeof temp, path, tag)) {
+            *error = ENAMETOOLONG;
+            return false;
+        }
+        if (linkat(AT_FDCWD, source, AT_FDCWD, temp, AT_SYMLINK_FOLLOW) == 0) {
+            *tempPath = temp;
+            return true;
+        }
+        if (errno != EEXIST) {
+            *error = (uint32_t)errno;
+            return false;
+        }
+    }
+    *error = EEXIST;
+    return false;
+}
 
 bool OpenOutput(const char* path, OutputFile* file, uint32_t* error) {
     file->handle = -1;
@@ -34,6 +89,13 @@ bool OpenOutput(const char* path, OutputFile* file, uint32_t* error) {
         }
         file->handle = fd;
         file->direct = true;
+        return true;
+    }
+
+    int anonymous = OpenAnonymous(path);
+    if (anonymous >= 0) {
+        file->handle = anonymous;
+        file->anonymous = true;
         return true;
     }
 
@@ -81,6 +143,16 @@ bool CloseOutput(OutputFile* file, bool commit, uint32_t* error) {
         file->handle = -1;
         return true; // standard output stays open for the program
     }
+    // An unnamed list is named while its descriptor is still open; closing it
+    // without a name discards it.
+    if (file->anonymous && commit && file->handle >= 0 &&
+        !LinkAnonymous((int)file->handle, file->path.c_str(), &file->tempPath, error)) {
+        close((int)file->handle);
+        file->handle = -1;
+        file->anonymous = false;
+        return false;
+    }
+    file->anonymous = false;
     if (file->handle >= 0 && close((int)file->handle) != 0 && commit) {
         *error = (uint32_t)errno;
         ok = false;
@@ -92,7 +164,7 @@ bool CloseOutput(OutputFile* file, bool commit, uint32_t* error) {
         *error = (uint32_t)errno;
         ok = false;
     }
-    if (!ok || !commit)
+    if ((!ok || !commit) && !file->tempPath.empty())
         unlink(file->tempPath.c_str());
     file->tempPath.clear();
     return ok;

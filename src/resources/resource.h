@@ -58,6 +58,15 @@
 // Completion notice from the worker: WM_USER with this code in wParam.
 #define RUN_DONE_CODE 601
 
-#define PROGRAM_VERSION 10
+// The version stored in the settings, whose information dialog text is
+// "Version 0.NN": NN, the minor number of the project's version (CMakeLists.txt),
+// which the build passes in.
+#if !defined(QUORVEL_VERSION_MAJOR) || !defined(QUORVEL_VERSION_MINOR)
+#error "QUORVEL_VERSION_MAJOR and QUORVEL_VERSION_MINOR come from the build (CMakeLists.txt)"
+#endif
+#if QUORVEL_VERSION_MAJOR != 0 || QUORVEL_VERSION_MINOR > 99
+#error "the information dialog shows the version as 0.NN"
+#endif
+#define PROGRAM_VERSION QUORVEL_VERSION_MINOR
 
 #endif

@@ -1,0 +1,156 @@
+// quorvel-cli: builds a job from its arguments and hands it to the core, which
+// counts it, previews it or writes it; the run goes on a second thread while
+// this one shows its progress.
+#include <chrono>
+#include <condition_variable>
+#include <errno.h>
+#include <mutex>
+#include <stdio.h>
+#include <string.h>
+#include <string>
+#include <thread>
+
+#include "cli/cli_options.h"
+#include "cli/cli_text.h"
+#include "cli/console.h"
+#include "generate/job.h"
+#include "resources/resource.h"
+
+#ifndef QUORVEL_VERSION
+#error "QUORVEL_VERSION must be defined by the build: the version of the project"
+#endif
+
+namespace {
+
+int Fail(int status, const std::string& message) {
+    if (!message.empty())
+        fprintf(stderr, "quorvel-cli: %s%s\n", message.c_str(),
+                status == CLI_USAGE ? ". Try 'quorvel-cli --help'." : "");
+    return status;
+}
+
+// The end of a command that printed to standard output: a reader that went
+// away early is no failure (| head), any other write error is.
+int FinishOutput() {
+    if (fflush(stdout) == 0 && !ferror(stdout))
+        return CLI_OK;
+    if (StdioReaderWentAway())
+        return CLI_OK;
+    return Fail(CLI_FAILED, std::string("standard output: ") + strerror(errno));
+}
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// Writes line over the one on screen, which was shown characters long.
+void Redraw(const std::string& line, size_t* shown) {
+    std::string text = "\r" + line;
+    if (line.size() < *shown)
+        text += std::string(*shown - line.size(), ' ') + "\r" + line;
+    fputs(text.c_str(), stderr);
+    fflush(stderr);
+    *shown = line.size();
+}
+
+// Runs the job on a second thread; this one draws the progress line (when
+// showProgress) until the run ends, at most four times a second.
+void RunWithProgress(const Job& job, bool showProgress, RunControl* control, RunResult* result) {
+    JobCount count = showProgress ? CountJob(job) : JobCount{};
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::thread worker;
+    try {
+        worker = std::thread([&] {
+            RunJob(job, control, result);
+            std::lock_guard<std::mutex> lock(mutex);
+            done = true;
+            finished.notify_one();
+        });
+    } catch (...) {
+        RunJob(job, control, result); // no second thread: the run, without progress
+        return;
+    }
+
+    auto start = std::chrono::steady_clock::now();
+    size_t shown = 0;
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!finished.wait_for(lock, std::chrono::milliseconds(250), [&] { return done; })) {
+            double seconds = Seconds(start);
+            if (!showProgress || seconds < 0.5)
+                continue;
+            ProgressFigures figures{control->progress->entries.load(std::memory_order_relaxed),
+                                    control->progress->bytes.load(std::memory_order_relaxed),
+                                    count.entries, count.bytes, seconds};
+            Redraw(ProgressLine(figures), &shown);
+        }
+    }
+    worker.join();
+    if (shown > 0) {
+        fprintf(stderr, "\r%*s\r", (int)shown, "");
+        fflush(stderr);
+    }
+}
+
+int Run(const Job& job, bool quiet) {
+    // A list going to the same terminal would mix with the progress line.
+    bool showProgress = !quiet && IsConsole(stderr) && (job.outputPath || !IsConsole(stdout));
+    std::atomic<bool> cancel{false};
+    RunProgress progress;
+    RunControl control{&cancel, &progress};
+    RunResult result{};
+    CatchInterrupts(&cancel);
+    RunWithProgress(job, showProgress, &control, &result);
+
+    if (result.outcome == RUN_CREATED)
+        return CLI_OK;
+    if (result.outcome == RUN_CANCELLED) {
+        int status = InterruptStatus();
+        Fail(CLI_FAILED, TEXT_ABORTED);
+        return status != 0 ? status : 130;
+    }
+    if (result.outcome == RUN_FILE_ERROR && !job.outputPath && ReaderWentAway(result.error))
+        return CLI_OK; // the reader has what it wanted (| head)
+    std::string message;
+    int status = DescribeOutcome(result, job, &message);
+    return Fail(status, message);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    PrepareConsole();
+    CliArguments arguments;
+    std::string message;
+    int status = ParseArguments(argc, argv, &arguments, &message);
+    if (status != CLI_OK)
+        return Fail(status, message);
+    if (arguments.help) {
+        fputs(HelpText(), stdout);
+        return FinishOutput();
+    }
+    if (arguments.version) {
+        fputs("quorvel-cli " QUORVEL_VERSION "\n", stdout);
+        return FinishOutput();
+    }
+
+    Job job;
+    uint64_t preview = 0;
+    status = BuildJob(arguments, &job, &preview, &message);
+    if (status != CLI_OK)
+        return Fail(status, message);
+    RunResult result{};
+    if (CheckJob(job, &result) != RUN_CREATED)
+        return Fail(DescribeOutcome(result, job, &message), message);
+
+    if (arguments.count || preview > 0) {
+        JobCount count = CountJob(job);
+        if (preview > 0 && !WritePreview(job, count.entries, preview, stdout))
+            return FinishOutput();
+        fputs((CountLine(count) + "\n").c_str(), stdout);
+        return FinishOutput();
+    }
+    return Run(job, arguments.quiet);
+}

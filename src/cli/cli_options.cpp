@@ -1,0 +1,266 @@
+#include "cli/cli_options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <string.h>
+#include <vector>
+
+#include "resources/resource.h"
+
+namespace {
+
+const uint64_t kMaxValue = 4294967295u;
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool IsLower(char c) {
+    return c >= 'a' && c <= 'z';
+}
+bool IsUpper(char c) {
+    return c >= 'A' && c <= 'Z';
+}
+
+// Decimal digits only, at most maxDigits of them; false for anything else. The
+// value may pass 32 bits (15 digits fit 64 bits): the caller checks it.
+bool ReadDigits(const std::string& text, size_t maxDigits, uint64_t* value) {
+    if (text.empty() || text.size() > maxDigits)
+        return false;
+    uint64_t n = 0;
+    for (char c : text) {
+        if (!IsDigit(c))
+            return false;
+        n = n * 10 + (uint64_t)(c - '0');
+    }
+    *value = n;
+    return true;
+}
+
+bool HasLeadingZero(const std::string& digits) {
+    return digits.size() > 1 && digits[0] == '0';
+}
+
+} // namespace
+
+namespace {
+
+enum TextKind { TEXT_OTHER, TEXT_DIGITS, TEXT_LETTER };
+
+TextKind KindOf(const std::string& text) {
+    if (text.size() == 1 && (IsLower(text[0]) || IsUpper(text[0])))
+        return TEXT_LETTER;
+    if (!text.empty() && text.find_first_not_of("0123456789") == std::string::npos)
+        return TEXT_DIGITS;
+    return TEXT_OTHER;
+}
+
+} // namespace
+
+RangeError ParseRange(const char* text, JobVariable* variable) {
+    std::string whole(text);
+    size_t colon = whole.find(':');
+    if (colon == std::string::npos)
+        return RANGE_SYNTAX;
+    size_t second = whole.find(':', colon + 1);
+    if (second != std::string::npos && whole.find(':', second + 1) != std::string::npos)
+        return RANGE_SYNTAX;
+    std::string start = whole.substr(0, colon);
+    std::string end =
+        whole.substr(colon + 1, second == std::string::npos ? second : second - colon - 1);
+
+    JobVariable v{};
+    v.enabled = true;
+    v.step = 1;
+    if (second != std::string::npos) {
+        // A step is a count, not a rendered value: leading zeros say nothing.
+        std::string step = whole.substr(second + 1);
+        size_t significant = step.find_first_not_of('0');
+        if (!step.empty() && significant == std::string::npos)
+            return RANGE_BAD_STEP; // all zeros
+        uint64_t value = 0;
+        if (step.empty() || !ReadDigits(step.substr(significant), 10, &value) || value > kMaxValue)
+            return RANGE_BAD_STEP;
+        v.step = (uint32_t)value;
+    }
+
+    TextKind startKind = KindOf(start), endKind = KindOf(end);
+    if (startKind == TEXT_OTHER || endKind == TEXT_OTHER)
+        return RANGE_INVALID;
+    if (startKind != endKind)
+        return RANGE_MIXED;
+    if (startKind == TEXT_LETTER) {
+        if (IsLower(start[0]) != IsLower(end[0]))
+            return RANGE_MIXED;
+        if (start[0] > end[0])
+            return RANGE_START_ABOVE_END;
+        v.kind = VARIABLE_LETTERS;
+        v.start = (uint32_t)(unsigned char)start[0];
+        v.end = (uint32_t)(unsigned char)end[0];
+        v.width = 1;
+        *variable = v;
+        return RANGE_OK;
+    }
+
+    uint64_t first = 0, last = 0;
+    if (!ReadDigits(start, JOB_MAX_WIDTH, &first) || !ReadDigits(end, JOB_MAX_WIDTH, &last))
+        return RANGE_INVALID;
+    if (first > kMaxValue || last > kMaxValue)
+        return RANGE_TOO_LARGE;
+    if (start.size() != end.size() && (HasLeadingZero(start) || HasLeadingZero(end)))
+        return RANGE_DIGITS_DIFFER;
+    if (first > last)
+        return RANGE_START_ABOVE_END;
+    v.kind = VARIABLE_NUMBERS;
+    v.start = (uint32_t)first;
+    v.end = (uint32_t)last;
+    v.width = start.size() == end.size() ? (uint32_t)start.size() : 0;
+    *variable = v;
+    return RANGE_OK;
+}
+
+const char* RangeErrorText(RangeError error) {
+    switch (error) {
+    case RANGE_OK:
+        return "";
+    case RANGE_SYNTAX:
+        return "expected START:END or START:END:STEP";
+    case RANGE_INVALID:
+        return TEXT_INVALID_NUMBER " (START and END are 1 to 15 digits, or single letters)";
+    case RANGE_TOO_LARGE:
+        return TEXT_INVALID_NUMBER " (at most 4294967295)";
+    case RANGE_MIXED:
+        return "start and end must both be numbers, or letters of the same case";
+    case RANGE_DIGITS_DIFFER:
+        return TEXT_DIGITS_DIFFER;
+    case RANGE_START_ABOVE_END:
+        return "start is above end";
+    case RANGE_BAD_STEP:
+        return "step must be a whole number from 1 to 4294967295";
+    }
+    return "";
+}
+
+bool ParsePreviewCount(const char* text, uint64_t* count) {
+    uint64_t n = 0;
+    // 18 digits keep the value in 64 bits; nobody previews more lines than that.
+    if (!ReadDigits(text, 18, &n) || n < 1)
+        return false;
+    *count = n;
+    return true;
+}
+
+namespace {
+
+const char kVariableOptions[JOB_VARIABLES][3] = {"-A", "-B", "-C"};
+
+// The options that take a value, in the order of their slots below.
+enum { VALUE_A, VALUE_B, VALUE_C, VALUE_OUTPUT, VALUE_FORMAT, VALUE_PREVIEW, VALUE_OPTIONS };
+const char* const kValueOptionNames[VALUE_OPTIONS] = {"-A", "-B", "-C", "-o", "-f", "-p,--preview"};
+const char* const kValueOptionShown[VALUE_OPTIONS] = {"-A", "-B", "-C", "-o", "-f", "-p"};
+
+} // namespace
+
+int ParseArguments(int argc, const char* const* argv, CliArguments* arguments,
+                   std::string* message) {
+    *arguments = CliArguments{};
+    CLI::App app{"quorvel-cli"};
+    app.set_help_flag("-h,--help");
+    // CLI11 reads /x as an option on Windows; here it is a path or template.
+    app.allow_windows_style_options(false);
+    app.set_version_flag("-V,--version", std::string());
+    // Values are collected into vectors, so that an option given twice is
+    // reported rather than silently taking one of its values.
+    std::vector<std::string> values[VALUE_OPTIONS];
+    for (int i = 0; i < VALUE_OPTIONS; i++)
+        app.add_option(kValueOptionNames[i], values[i])->allow_extra_args(false);
+    app.add_flag("-n,--count", arguments->count);
+    app.add_flag("-q,--quiet", arguments->quiet);
+    app.add_option("URL-TEMPLATE", arguments->url)->required();
+    app.add_option("DESTINATION-TEMPLATE", arguments->destination);
+
+    try {
+        // CLI11 takes the program's name first, as main receives it.
+        app.parse(argc, const_cast<char**>(argv));
+    } catch (const CLI::CallForHelp&) {
+        arguments->help = true;
+        return CLI_OK;
+    } catch (const CLI::CallForVersion&) {
+        arguments->version = true;
+        return CLI_OK;
+    } catch (const CLI::RequiredError&) {
+        *message = "missing URL-TEMPLATE";
+        return CLI_USAGE;
+    } catch (const CLI::ExtrasError&) {
+        std::vector<std::string> extra = app.remaining();
+        std::string first = extra.empty() ? std::string() : extra[0];
+        if (first.size() > 1 && first[0] == '-')
+            *message = "unknown option '" + first + "'";
+        else
+            *message = "unexpected argument '" + first + "' after the two templates";
+        return CLI_USAGE;
+    } catch (const CLI::ArgumentMismatch&) {
+        // Only an option at the end of the line can lack its value: any other
+        // takes the next argument, whatever it is.
+        std::string last = argc > 1 ? argv[argc - 1] : "";
+        *message = "option '" + last + "' needs a value";
+        return CLI_USAGE;
+    } catch (const CLI::ParseError& e) {
+        *message = e.what();
+        return CLI_USAGE;
+    }
+
+    for (int i = 0; i < VALUE_OPTIONS; i++)
+        if (values[i].size() > 1) {
+            *message = std::string("option ") + kValueOptionShown[i] + " given more than once";
+            return CLI_USAGE;
+        }
+    for (int i = 0; i < JOB_VARIABLES; i++) {
+        arguments->rangeGiven[i] = !values[i].empty();
+        if (arguments->rangeGiven[i])
+            arguments->range[i] = values[i][0];
+    }
+    if (!values[VALUE_OUTPUT].empty()) {
+        arguments->output = values[VALUE_OUTPUT][0];
+        if (arguments->output.empty()) {
+            *message = "option -o needs a file name, or - for standard output";
+            return CLI_USAGE;
+        }
+    }
+    if (!values[VALUE_FORMAT].empty())
+        arguments->format = values[VALUE_FORMAT][0];
+    arguments->previewGiven = !values[VALUE_PREVIEW].empty();
+    if (arguments->previewGiven)
+        arguments->preview = values[VALUE_PREVIEW][0];
+    return CLI_OK;
+}
+
+int BuildJob(const CliArguments& arguments, Job* job, uint64_t* preview, std::string* message) {
+    *job = Job{};
+    *preview = 0;
+    job->url = arguments.url.c_str();
+    job->destination = arguments.destination.empty() ? nullptr : arguments.destination.c_str();
+    job->maxLine = 0; // no limit on the console: lines as long as the templates make them
+    job->outputPath =
+        arguments.output.empty() || arguments.output == "-" ? nullptr : arguments.output.c_str();
+
+    const char* format = arguments.format.empty() ? "grx" : arguments.format.c_str();
+    if (!FormatByName(format, &job->format)) {
+        *message = std::string("-f ") + format + ": unknown format (grx, aria2, curl or urls)";
+        return CLI_USAGE;
+    }
+    if (arguments.previewGiven && !ParsePreviewCount(arguments.preview.c_str(), preview)) {
+        *message = "-p " + arguments.preview + ": not a whole number from 1";
+        return CLI_USAGE;
+    }
+    for (int i = 0; i < JOB_VARIABLES; i++) {
+        if (!arguments.rangeGiven[i])
+            continue;
+        RangeError error = ParseRange(arguments.range[i].c_str(), &job->variables[i]);
+        if (error != RANGE_OK) {
+            *message = std::string(kVariableOptions[i]) + " " + arguments.range[i] + ": " +
+                       RangeErrorText(error);
+            return CLI_FAILED;
+        }
+    }
+    return CLI_OK;
+}

@@ -1,0 +1,233 @@
+#include "cli/cli_text.h"
+
+#include <math.h>
+#include <stdio.h>
+
+#include "cli/cli_options.h"
+#include "generate/output_file.h"
+#include "resources/resource.h"
+
+namespace {
+
+std::string Decimal(U128 value) {
+    char text[48];
+    return ToDecimal(value, text, sizeof text);
+}
+
+// 1234567 -> "1,234,567": a progress line is read at a glance.
+std::string Grouped(uint64_t value) {
+    char digits[24];
+    snprintf(digits, sizeof digits, "%llu", (unsigned long long)value);
+    std::string out;
+    int n = 0;
+    while (digits[n])
+        n++;
+    for (int i = 0; i < n; i++) {
+        if (i > 0 && (n - i) % 3 == 0)
+            out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
+// "82 B", "41.0 MB": in whole numbers, so that every system rounds alike.
+std::string Bytes(uint64_t bytes) {
+    static const char* const kUnits[] = {"kB", "MB", "GB", "TB", "PB", "EB"};
+    char text[32];
+    if (bytes < 1000) {
+        snprintf(text, sizeof text, "%llu B", (unsigned long long)bytes);
+        return text;
+    }
+    // The value in tenths of the unit, rounded; the next unit once it shows 1000.0.
+    uint64_t tenth = 100; // a tenth of a kB
+    int unit = 0;
+    uint64_t tenths = 0;
+    for (;;) {
+        tenths = bytes / tenth + (bytes % tenth >= tenth / 2 ? 1 : 0);
+        if (tenths < 10000 || unit == 5)
+            break;
+        tenth *= 1000;
+        unit++;
+    }
+    snprintf(text, sizeof text, "%llu.%llu %s", (unsigned long long)(tenths / 10),
+             (unsigned long long)(tenths % 10), kUnits[unit]);
+    return text;
+}
+
+std::string TimeLeft(double seconds) {
+    char text[40];
+    double days = seconds / (24 * 3600), years = days / 365.25;
+    if (seconds < 3600)
+        snprintf(text, sizeof text, "%d:%02d left", (int)(seconds + 0.5) / 60,
+                 (int)(seconds + 0.5) % 60);
+    else if (seconds < 100.0 * 3600)
+        snprintf(text, sizeof text, "%d:%02d:%02d left", (int)(seconds + 0.5) / 3600,
+                 (int)(seconds + 0.5) / 60 % 60, (int)(seconds + 0.5) % 60);
+    else if (days < 1000)
+        snprintf(text, sizeof text, "%.0f days left", days);
+    else if (years < 1e6)
+        snprintf(text, sizeof text, "%.0f years left", years);
+    else
+        snprintf(text, sizeof text, "%.1e years left", years);
+    return text;
+}
+
+bool WriteEntry(const Job& job, U128 index, std::string* url, std::string* destination, FILE* out) {
+    ExpandEntry(job, index, url, destination);
+    std::string line = *url;
+    if (job.destination && job.destination[0] != '\0')
+        line += " -> " + *destination;
+    line += '\n';
+    return fwrite(line.data(), 1, line.size(), out) == line.size();
+}
+
+} // namespace
+
+std::string CountLine(const JobCount& count) {
+    bool oneEntry = Compare(count.entries, MakeU128(1)) == 0;
+    bool oneByte = Compare(count.bytes, MakeU128(1)) == 0;
+    std::string bytes = count.overflow ? "more than 2^128" : Decimal(count.bytes);
+    return Decimal(count.entries) + (oneEntry ? " entry, " : " entries, ") + bytes +
+           (oneByte ? " byte" : " bytes");
+}
+
+bool WritePreview(const Job& job, U128 entries, uint64_t count, FILE* out) {
+    std::string url, destination;
+    U128 first = FitsU64(entries) && entries.lo < count ? entries : MakeU128(count);
+    for (uint64_t i = 0; i < first.lo; i++)
+        if (!WriteEntry(job, MakeU128(i), &url, &destination, out))
+            return false;
+    // The last entries: those after the first ones, at most count of them.
+    U128 rest = Sub(entries, first);
+    U128 skipped = MakeU128(0);
+    if (Compare(rest, MakeU128(count)) > 0) {
+        skipped = Sub(rest, MakeU128(count));
+        if (fputs("...\n", out) < 0)
+            return false;
+    }
+    U128 index = Add(first, skipped);
+    for (; Compare(index, entries) < 0; index = Add(index, MakeU128(1)))
+        if (!WriteEntry(job, index, &url, &destination, out))
+            return false;
+    return true;
+}
+
+std::string ProgressLine(const ProgressFigures& figures) {
+    double totalBytes = ToDouble(figures.totalBytes);
+    double done = totalBytes > 0 ? (double)figures.bytes / totalBytes : 1.0;
+    if (done > 1.0)
+        done = 1.0;
+    char percent[8];
+    snprintf(percent, sizeof percent, "%3d%%", (int)floor(done * 100.0));
+    std::string line = std::string(percent) + "  " + Grouped(figures.entries) +
+                       (figures.entries == 1 ? " entry  " : " entries  ") + Bytes(figures.bytes);
+    if (figures.bytes > 0 && figures.seconds > 0) {
+        double rate = (double)figures.bytes / figures.seconds;
+        line += "  " + TimeLeft((totalBytes - (double)figures.bytes) / rate);
+    }
+    return line;
+}
+
+int DescribeOutcome(const RunResult& result, const Job& job, std::string* message) {
+    std::string where = job.outputPath ? std::string("-o ") + job.outputPath : "standard output";
+    std::string format = std::string("-f ") + FormatName(job.format);
+    std::string text = result.inDestination ? "destination" : "URL";
+    char number[48];
+    switch (result.outcome) {
+    case RUN_CREATED:
+    case RUN_CANCELLED:
+        message->clear();
+        return CLI_OK;
+    case RUN_BAD_RANGE:
+        *message = std::string("-") + (char)('A' + (result.variable >= 0 ? result.variable : 0)) +
+                   ": start is above end";
+        return CLI_FAILED;
+    case RUN_LINE_TOO_LONG:
+        *message = "an expanded " + text + " is too long";
+        return CLI_FAILED;
+    case RUN_NO_SPACE:
+        *message = where + ": not enough free space (the list needs " +
+                   ToDecimal(MakeU128(result.bytesNeeded), number, sizeof number) + " bytes, ";
+        *message += std::string(ToDecimal(MakeU128(result.bytesFree), number, sizeof number)) +
+                    " are free)";
+        return CLI_FAILED;
+    case RUN_FILE_ERROR: {
+        char system[256];
+        SystemErrorText(result.error, system, sizeof system);
+        *message = where + ": " + system;
+        return CLI_FAILED;
+    }
+    case RUN_REFUSED:
+        break;
+    }
+    switch (result.refusal) {
+    case REFUSE_LINE_BREAK:
+        *message = "the " + text + " template holds a line break (CR or LF)";
+        return CLI_FAILED;
+    case REFUSE_NEEDS_DESTINATION:
+        *message = format + " needs a DESTINATION-TEMPLATE";
+        return CLI_USAGE;
+    case REFUSE_NO_DESTINATION:
+        *message = format + " takes no DESTINATION-TEMPLATE: it would be lost";
+        return CLI_USAGE;
+    case REFUSE_TAB:
+        *message = format + ": an expanded " + text + " would hold a TAB, which aria2 misreads";
+        return CLI_FAILED;
+    case REFUSE_URL_START:
+        *message = format + ": an expanded URL would start with '#' or white space, which " +
+                   "aria2 misreads";
+        return CLI_FAILED;
+    case REFUSE_EMPTY_FILE_NAME:
+        *message = format + ": an expanded destination would name a folder, not a file";
+        return CLI_FAILED;
+    case REFUSE_NONE:
+        break;
+    }
+    *message = "the job cannot be run";
+    return CLI_FAILED;
+}
+
+const char* HelpText() {
+    return "Usage: quorvel-cli [OPTIONS] URL-TEMPLATE [DESTINATION-TEMPLATE]\n"
+           "Writes a download list: one entry for every combination of the range\n"
+           "variables &A, &B and &C in the templates (either case; && is a literal &).\n"
+           "\n"
+           "Options:\n"
+           "  -A, -B, -C START:END[:STEP]\n"
+           "                  switch a variable on with its range\n"
+           "                  (A outermost, C innermost)\n"
+           "  -o FILE         write the list to FILE, replaced only once the list is\n"
+           "                  complete (- or no -o: standard output)\n"
+           "  -f FORMAT       grx (default), aria2 (aria2c -i), curl (curl -K) or urls\n"
+           "                  (one URL a line, for wget -i); grx needs a destination,\n"
+           "                  urls takes none\n"
+           "  -n, --count     print \"N entries, M bytes\" and write nothing\n"
+           "  -p, --preview N print the first N and the last N entries, then the count,\n"
+           "                  and write nothing\n"
+           "  -q, --quiet     no progress line\n"
+           "  -h, --help      this help\n"
+           "  -V, --version   the version\n"
+           "\n"
+           "Ranges: START and END are 1 to 15 digits (at most 4294967295) or single\n"
+           "letters of the same case; STEP is a whole number from 1.\n"
+           "  001:120  001, 002, ... 120      1:250     1, 2, ... 250\n"
+           "  0:100:5  0, 5, ... 100          a:z:2     a, c, ... y\n"
+           "  01:100   an error: start and end need the same number of digits\n"
+           "\n"
+           "Examples:\n"
+           "  quorvel-cli -f aria2 -A 001:120 -o list.txt \\\n"
+           "      'https://example.org/photos/img&A.jpg' 'photos/&A.jpg'\n"
+           "  aria2c -i list.txt\n"
+           "\n"
+           "  quorvel-cli -f curl -A 1:250 \\\n"
+           "      'https://example.org/list?page=&A' 'pages/&A.html' | curl -K -\n"
+           "\n"
+           "  quorvel-cli -f urls -A a:c -B 00:95:5 'https://example.org/&A/&B.png' >u.txt\n"
+           "  wget -x -i u.txt\n"
+           "\n"
+           "  quorvel-cli -p 2 -f urls -A 2001:2024 -B 01:12 'https://example.org/&A/&B/'\n"
+           "\n"
+           "Exit status: 0 done; 1 the list cannot be written (a bad range, a line the\n"
+           "format cannot carry, an output error); 2 a usage error; 130 or 143 stopped\n"
+           "by Ctrl-C or SIGTERM (the output file is left as it was).\n";
+}

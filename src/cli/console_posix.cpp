@@ -1,0 +1,52 @@
+// The console over POSIX: signals and terminals.
+#include "cli/console.h"
+
+#include <errno.h>
+#include <signal.h>
+#include <string.h>
+#include <unistd.h>
+
+namespace {
+
+std::atomic<bool>* s_cancel;
+volatile sig_atomic_t s_signal;
+
+void OnInterrupt(int signal) {
+    s_signal = signal;
+    s_cancel->store(true, std::memory_order_relaxed); // lock-free: safe in a handler
+}
+
+} // namespace
+
+void PrepareConsole() {
+    signal(SIGPIPE, SIG_IGN);
+}
+
+bool IsConsole(FILE* stream) {
+    return isatty(fileno(stream)) == 1;
+}
+
+bool ReaderWentAway(uint32_t error) {
+    return error == EPIPE;
+}
+
+bool StdioReaderWentAway() {
+    return errno == EPIPE;
+}
+
+void CatchInterrupts(std::atomic<bool>* cancel) {
+    s_cancel = cancel;
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    // One interrupt cancels the run; the handler then reverts to the default,
+    // so that a second one ends the program at once.
+    action.sa_flags = SA_RESETHAND;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+int InterruptStatus() {
+    return s_signal == 0 ? 0 : 128 + (int)s_signal;
+}

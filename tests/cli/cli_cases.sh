@@ -1,0 +1,264 @@
+#!/usr/bin/env bash
+# quorvel-cli as people call it: a table of command lines, each with the exit
+# status, the exact bytes on standard output and the exact text on standard
+# error it must give. Runs the native program, and the Windows one under Wine
+# (the same table: both builds give the same bytes).
+#
+# Usage: cli_cases.sh [RUNNER...] PROGRAM
+#   e.g. cli_cases.sh build/host/src/cli/quorvel-cli
+#        cli_cases.sh scripts/wine-run.sh build/win32/src/cli/quorvel-cli.exe
+set -u
+[ $# -ge 1 ] || { echo "usage: $0 [RUNNER...] PROGRAM" >&2; exit 2; }
+# The cases run in a folder of their own: the runner and program by full path.
+program=()
+for part in "$@"; do
+    if [ -e "$part" ]; then part=$(cd "$(dirname "$part")" && pwd)/$(basename "$part"); fi
+    program+=("$part")
+done
+
+work=$(mktemp -d /tmp/quorvel-cli-cases.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+
+cases=0
+failures=0
+try="Try 'quorvel-cli --help'."
+
+# check NAME STATUS STDOUT STDERR -- ARGS...: runs the program with ARGS and
+# compares all three exactly.
+check() {
+    local name=$1 status=$2 out=$3 err=$4
+    shift 5
+    cases=$((cases + 1))
+    "${program[@]}" "$@" >"$work/out" 2>"$work/err" </dev/null
+    local got=$?
+    printf '%s' "$out" >"$work/want-out"
+    local bad=""
+    [ "$got" = "$status" ] || bad="status $got, expected $status"
+    cmp -s "$work/out" "$work/want-out" || bad="$bad; standard output differs"
+    if [ "${err%\*}" != "$err" ]; then
+        # Ends with the system's own text, which differs between systems: one
+        # line that starts as given.
+        local prefix=${err%\*}
+        [ "$(wc -l <"$work/err")" = 1 ] && [ "$(head -c ${#prefix} "$work/err")" = "$prefix" ] ||
+            bad="$bad; standard error differs"
+    else
+        printf '%s' "$err" >"$work/want-err"
+        cmp -s "$work/err" "$work/want-err" || bad="$bad; standard error differs"
+    fi
+    if [ -n "$bad" ]; then
+        failures=$((failures + 1))
+        echo "FAIL: $name: ${bad#; }"
+        echo "  args: $*"
+        echo "  stdout:"; od -c "$work/out" | head -8 | sed 's/^/    /'
+        echo "  expected:"; od -c "$work/want-out" | head -8 | sed 's/^/    /'
+        echo "  stderr: $(cat "$work/err")"
+        echo "  expected: $err"
+    fi
+}
+
+# check_file NAME STATUS FILE-BYTES -- ARGS...: as check with -o list.out, for
+# the bytes that land in the file (and nothing on either stream).
+check_file() {
+    local name=$1 status=$2 bytes=$3
+    shift 4
+    rm -f list.out
+    check "$name (-o)" "$status" "" "" -- -o list.out "$@"
+    cases=$((cases + 1))
+    printf '%s' "$bytes" >"$work/want-file"
+    if ! cmp -s list.out "$work/want-file"; then
+        failures=$((failures + 1))
+        echo "FAIL: $name (-o): the file's bytes differ"
+        od -c list.out 2>&1 | head -20 | sed 's/^/    /'
+    fi
+}
+
+# ---- each format's bytes for a small job, to standard output and to a file ----
+grx=$'URL: http://x.org/p08/a?q=1&r=2\r\nFile: C:\\dl\\08_a.jpg\r\n'
+grx+=$'URL: http://x.org/p08/b?q=1&r=2\r\nFile: C:\\dl\\08_b.jpg\r\n'
+grx+=$'URL: http://x.org/p10/a?q=1&r=2\r\nFile: C:\\dl\\10_a.jpg\r\n'
+grx+=$'URL: http://x.org/p10/b?q=1&r=2\r\nFile: C:\\dl\\10_b.jpg\r\n'
+grx_args=(-A 08:10:2 -B a:b 'http://x.org/p&A/&b?q=1&&r=2' 'C:\dl\&A_&B.jpg')
+check "grx" 0 "$grx" "" -- "${grx_args[@]}"
+check_file "grx" 0 "$grx" -- "${grx_args[@]}"
+
+aria2=$'http://x.org/1/A.png\n dir=/srv/dl/1\n out=p A.png\n'
+aria2+=$'http://x.org/1/B.png\n dir=/srv/dl/1\n out=p B.png\n'
+aria2+=$'http://x.org/2/A.png\n dir=/srv/dl/2\n out=p A.png\n'
+aria2+=$'http://x.org/2/B.png\n dir=/srv/dl/2\n out=p B.png\n'
+aria2_args=(-f aria2 -A 1:2 -C A:B 'http://x.org/&A/&C.png' '/srv/dl/&A/p &C.png')
+check "aria2" 0 "$aria2" "" -- "${aria2_args[@]}"
+check_file "aria2" 0 "$aria2" -- "${aria2_args[@]}"
+
+curl=$'globoff\ncreate-dirs\n'
+curl+=$'url = "http://x.org/[9]/\\"q\\"?a=9"\noutput = "C:\\\\dl\\\\\\"9\\".jpg"\n'
+curl+=$'url = "http://x.org/[10]/\\"q\\"?a=10"\noutput = "C:\\\\dl\\\\\\"10\\".jpg"\n'
+curl_args=(-f curl -A 9:10 'http://x.org/[&A]/"q"?a=&A' 'C:\dl\"&A".jpg')
+check "curl" 0 "$curl" "" -- "${curl_args[@]}"
+check_file "curl" 0 "$curl" -- "${curl_args[@]}"
+
+urls=$'http://x.org/?page=1\nhttp://x.org/?page=4\nhttp://x.org/?page=7\nhttp://x.org/?page=10\n'
+urls_args=(-f urls -B 1:10:3 'http://x.org/?page=&B')
+check "urls" 0 "$urls" "" -- "${urls_args[@]}"
+check_file "urls" 0 "$urls" -- "${urls_args[@]}"
+check "-o - is standard output" 0 $'u\n' "" -- -f urls -o - u
+
+# ---- large lists, well past the run's 256 KiB buffer, equal to awk's ----
+# check_large NAME AWK-PROGRAM -- ARGS...: the list of ARGS to standard output
+# and to a file, compared with what the awk program prints.
+check_large() {
+    local name=$1 script=$2
+    shift 3
+    awk "$script" </dev/null >"$work/want-large"
+    cases=$((cases + 1))
+    "${program[@]}" "$@" >"$work/large" 2>"$work/err" </dev/null
+    if [ $? != 0 ] || [ -s "$work/err" ] || ! cmp -s "$work/large" "$work/want-large"; then
+        failures=$((failures + 1))
+        echo "FAIL: large $name: $(cmp "$work/large" "$work/want-large" 2>&1) $(cat "$work/err")"
+    fi
+    cases=$((cases + 1))
+    rm -f large.out
+    "${program[@]}" -o large.out "$@" >"$work/large" 2>"$work/err" </dev/null
+    if [ $? != 0 ] || [ -s "$work/err" ] || [ -s "$work/large" ] || ! cmp -s large.out "$work/want-large"; then
+        failures=$((failures + 1))
+        echo "FAIL: large $name (-o): $(cmp large.out "$work/want-large" 2>&1) $(cat "$work/err")"
+    fi
+}
+check_large grx 'BEGIN { for (a = 0; a < 300; a++) for (b = 0; b < 300; b += 7)
+    printf "URL: http://x.org/%03d/%d.jpg\r\nFile: C:\\dl\\%03d\\%d.jpg\r\n", a, b, a, b }' \
+    -- -A 000:299 -B 0:299:7 'http://x.org/&A/&B.jpg' 'C:\dl\&A\&B.jpg'
+check_large aria2 'BEGIN { for (a = 0; a < 26; a++) for (b = 1; b <= 5000; b++)
+    printf "http://x.org/%c/%04d\n dir=dl/%c\n out=%04d.png\n", 97 + a, b, 97 + a, b }' \
+    -- -f aria2 -A a:z -B 0001:5000 'http://x.org/&A/&B' 'dl/&A/&B.png'
+check_large curl 'BEGIN { printf "globoff\ncreate-dirs\n"; for (a = 1; a <= 100000; a++)
+    printf "url = \"http://x.org/?p=%06d\"\noutput = \"C:\\\\d\\\\%06d\"\n", a, a }' \
+    -- -f curl -A 000001:100000 'http://x.org/?p=&A' 'C:\d\&A'
+check_large urls 'BEGIN { for (a = 0; a <= 999999; a += 3) printf "http://x.org/%d.jpg\n", a }' \
+    -- -f urls -A 0:999999:3 'http://x.org/&A.jpg'
+
+# ---- formats: separators, escapes, headers ----
+check "curl without destination: remote names" 0 \
+    $'globoff\nremote-name-all\nurl = "http://x.org/a.jpg"\nurl = "http://x.org/b.jpg"\n' "" \
+    -- -f curl -A a:b 'http://x.org/&A.jpg'
+check "curl keeps a backslash path whole" 0 \
+    $'globoff\ncreate-dirs\nurl = "u"\noutput = "C:\\\\dl\\\\x\\\\y.jpg"\n' "" \
+    -- -f curl u 'C:\dl\x\y.jpg'
+check "aria2 Windows folder" 0 $'u\n dir=C:\\dl\\x\n out=y.jpg\n' "" -- -f aria2 u 'C:\dl\x\y.jpg'
+check "aria2 root keeps its slash" 0 $'u\n dir=/\n out=y.jpg\n' "" -- -f aria2 u '/y.jpg'
+check "aria2 drive root keeps its backslash" 0 $'u\n dir=C:\\\n out=y.jpg\n' "" -- -f aria2 u 'C:\y.jpg'
+check "aria2 last separator of either kind" 0 $'u\n dir=a\\b/c\n out=d\n' "" -- -f aria2 u 'a\b/c/d'
+check "aria2 no folder" 0 $'u\n out=y.jpg\n' "" -- -f aria2 u 'y.jpg'
+check "aria2 no destination" 0 $'u1\nu2\n' "" -- -f aria2 -A 1:2 'u&A'
+check "grx with an empty destination" 2 "" "quorvel-cli: -f grx needs a DESTINATION-TEMPLATE. $try
+" -- u ''
+
+# ---- padding, plain values, steps, letters ----
+check "same length: padded" 0 $'x007\nx008\nx009\nx010\n' "" -- -f urls -A 007:010 'x&A'
+check "different lengths: plain" 0 $'x8\nx9\nx10\nx11\n' "" -- -f urls -A 8:11 'x&A'
+check "a lone zero start: plain" 0 $'x0\nx5\nx10\n' "" -- -f urls -A 0:10:5 'x&A'
+check "step stops at or below end" 0 $'x000\nx040\nx080\n' "" -- -f urls -A 000:100:40 'x&A'
+check "letters with a step" 0 $'a\nc\ne\n' "" -- -f urls -A a:f:2 '&A'
+check "upper-case letters" 0 $'Y\nZ\n' "" -- -f urls -A Y:Z '&a'
+check "A outermost, C innermost" 0 $'1a\n1b\n2a\n2b\n' "" -- -f urls -A 1:2 -C a:b '&A&C'
+check "15 digits" 0 $'000004294967295\n' "" -- -f urls -A 000004294967295:000004294967295 '&A'
+check "a variable not switched on vanishes" 0 $'x-y\n' "" -- -f urls 'x-&B&Cy'
+check "a variable switched on but unused still counts" 0 $'x\nx\nx\n' "" -- -f urls -B 1:3 'x'
+check "&& and a dropped &x" 0 $'a&b\n' "" -- -f urls 'a&&&xb'
+check "long lines have no 256 limit" 0 "$(printf 'u%.0s' {1..300})1"$'\n' "" \
+    -- -f urls -A 1:1 "$(printf 'u%.0s' {1..300})&A"
+
+# ---- count and preview ----
+check "count: one entry" 0 $'1 entry, 7 bytes\n' "" -- -n -f urls 'abcdef'
+check "count: urls bytes" 0 $'11 entries, 67 bytes\n' "" -- --count -f urls -A 0:10 'url&A/'
+check "count: curl header counted" 0 $'2 entries, 70 bytes\n' "" -- -n -f curl -A 1:2 'u&A' 'd&A'
+check "count: 2^96 entries, padded" 0 \
+    $'79228162514264337593543950336 entries, 2456073037942194465399862460416 bytes\n' "" \
+    -- -n -f urls -A 0000000000:4294967295 -B 0000000000:4294967295 -C 0000000000:4294967295 '&A&B&C'
+# 31 bytes an entry above; here plain values: each of the 3 variables' 2^32
+# values stands in 2^64 entries, and the digits of 0 ... 4294967295 add up to
+# 41838561850; plus an 'x' and a LF per entry.
+check "count: 2^96 entries, plain" 0 \
+    $'79228162514264337593543950336 entries, 2473812053605582777852438249472 bytes\n' "" \
+    -- -n -f urls -A 0:4294967295 -B 0:4294967295 -C 0:4294967295 'x&A&B&C'
+check "preview: first and last with ... between" 0 \
+    $'http://x/001 -> d/001.jpg\nhttp://x/002 -> d/002.jpg\n...\nhttp://x/099 -> d/099.jpg\nhttp://x/100 -> d/100.jpg\n100 entries, 3300 bytes\n' "" \
+    -- -p 2 -f aria2 -A 001:100 'http://x/&A' 'd/&A.jpg'
+check "preview: everything when it fits, no ..." 0 $'u1\nu2\nu3\n3 entries, 9 bytes\n' "" \
+    -- --preview 2 -f urls -A 1:3 'u&A'
+check "preview: exactly 2N entries, no ..." 0 $'u1\nu2\nu3\nu4\n4 entries, 12 bytes\n' "" \
+    -- -p 2 -f urls -A 1:4 'u&A'
+check "preview: the last entries of 2^96" 0 \
+    $'0.0.0\n0.0.1\n...\n4294967295.4294967295.4294967294\n4294967295.4294967295.4294967295\n79228162514264337593543950336 entries, 2553040216119847115445982199808 bytes\n' "" \
+    -- -p 2 -f urls -A 0:4294967295 -B 0:4294967295 -C 0:4294967295 '&A.&B.&C'
+
+# ---- errors: one line, the option named, status 1 or 2, nothing on stdout ----
+check "start above end" 1 "" $'quorvel-cli: -B 20:10: start is above end\n' -- -B 20:10 u d
+check "digits differ" 1 "" \
+    $'quorvel-cli: -A 01:100: Number of digits for start and end must be equal\n' -- -A 01:100 u d
+check "not a number" 1 "" \
+    $'quorvel-cli: -C 1x:9: Invalid number (START and END are 1 to 15 digits, or single letters)\n' \
+    -- -C 1x:9 u d
+check "above 32 bits" 1 "" $'quorvel-cli: -A 0:4294967296: Invalid number (at most 4294967295)\n' \
+    -- -A 0:4294967296 u d
+check "letters of two cases" 1 "" \
+    $'quorvel-cli: -A a:Z: start and end must both be numbers, or letters of the same case\n' \
+    -- -A a:Z u d
+check "step 0" 1 "" $'quorvel-cli: -A 1:9:0: step must be a whole number from 1 to 4294967295\n' \
+    -- -A 1:9:0 u d
+check "no colon" 1 "" $'quorvel-cli: -A 15: expected START:END or START:END:STEP\n' -- -A 15 u d
+check "LF in a template" 1 "" $'quorvel-cli: the URL template holds a line break (CR or LF)\n' \
+    -- $'u\nv' d
+check "CR in a template" 1 "" \
+    $'quorvel-cli: the destination template holds a line break (CR or LF)\n' -- u $'d\r'
+check "aria2: URL starting with #" 1 "" \
+    $'quorvel-cli: -f aria2: an expanded URL would start with \'#\' or white space, which aria2 misreads\n' \
+    -- -f aria2 '#u' d
+check "aria2: TAB" 1 "" \
+    $'quorvel-cli: -f aria2: an expanded destination would hold a TAB, which aria2 misreads\n' \
+    -- -f aria2 u $'d\te'
+check "aria2: no file name" 1 "" \
+    $'quorvel-cli: -f aria2: an expanded destination would name a folder, not a file\n' \
+    -- -f aria2 u 'd/'
+check "missing folder" 1 "" "quorvel-cli: -o no-such-folder/list.txt: *" -- -o no-such-folder/list.txt u d
+check "unknown option" 2 "" "quorvel-cli: unknown option '--bogus'. $try
+" -- --bogus u d
+check "missing template" 2 "" "quorvel-cli: missing URL-TEMPLATE. $try
+" -- -A 1:2
+check "three templates" 2 "" "quorvel-cli: unexpected argument 'e' after the two templates. $try
+" -- u d e
+check "unknown format" 2 "" "quorvel-cli: -f wget: unknown format (grx, aria2, curl or urls). $try
+" -- -f wget u
+check "urls takes no destination" 2 "" \
+    "quorvel-cli: -f urls takes no DESTINATION-TEMPLATE: it would be lost. $try
+" -- -f urls u d
+check "grx needs a destination" 2 "" "quorvel-cli: -f grx needs a DESTINATION-TEMPLATE. $try
+" -- u
+check "option without its value" 2 "" "quorvel-cli: option '-A' needs a value. $try
+" -- u d -A
+check "option given twice" 2 "" "quorvel-cli: option -A given more than once. $try
+" -- -A 1:2 -A 1:3 u d
+check "preview 0" 2 "" "quorvel-cli: -p 0: not a whole number from 1. $try
+" -- -p 0 -f urls u
+
+# ---- help and version ----
+check "version" 0 $'quorvel-cli 0.10\n' "" -- -V
+check "version, long" 0 $'quorvel-cli 0.10\n' "" -- --version
+cases=$((cases + 1))
+"${program[@]}" --help >"$work/help" 2>"$work/err"
+if [ $? != 0 ] || [ -s "$work/err" ] || ! head -1 "$work/help" | grep -q '^Usage: quorvel-cli \[OPTIONS\] URL-TEMPLATE \[DESTINATION-TEMPLATE\]' ||
+    ! grep -q '^Examples:' "$work/help" || ! grep -q '^Exit status:' "$work/help"; then
+    failures=$((failures + 1))
+    echo "FAIL: --help: usage, examples and exit statuses expected"
+fi
+
+# ---- a reader that goes away: quiet, status 0, however large the list ----
+cases=$((cases + 1))
+out=$("${program[@]}" -f urls -A 0:4294967295 -B 0:4294967295 -C 0:4294967295 'x&A&B&C' 2>"$work/err" | head -c 20)
+status=${PIPESTATUS[0]}
+if [ "$status" != 0 ] || [ -s "$work/err" ] || [ "$out" != $'x000\nx001\nx002\nx003' ]; then
+    failures=$((failures + 1))
+    echo "FAIL: | head: status $status, stderr: $(cat "$work/err")"
+fi
+
+echo "$cases cases, $failures failed"
+[ "$failures" = 0 ]
