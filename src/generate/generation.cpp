@@ -24,6 +24,10 @@ const StatusString kStatusStrings[] = {
     {IDS_THREAD_FAILED, TEXT_THREAD_FAILED},
     {IDS_WORKING, TEXT_WORKING},
     {IDS_LINE_TOO_LONG, TEXT_LINE_TOO_LONG},
+    {IDS_URL_TOO_LONG, TEXT_URL_TOO_LONG},
+    {IDS_DESTINATION_TOO_LONG, TEXT_DESTINATION_TOO_LONG},
+    {IDS_PATH_TOO_LONG, TEXT_PATH_TOO_LONG},
+    {IDS_RANGE_TOO_LONG, TEXT_RANGE_TOO_LONG},
 };
 
 // One entry ("URL: ...\r\n" "File: ...\r\n") with the literal text in place and

@@ -40,6 +40,10 @@
 #define IDS_THREAD_FAILED 509
 #define IDS_WORKING 510
 #define IDS_LINE_TOO_LONG 511
+#define IDS_URL_TOO_LONG 512
+#define IDS_DESTINATION_TOO_LONG 513
+#define IDS_PATH_TOO_LONG 514
+#define IDS_RANGE_TOO_LONG 515
 
 #define TEXT_INVALID_NUMBER "Invalid number"
 #define TEXT_DIGITS_DIFFER "Number of digits for start and end must be equal"
@@ -50,6 +54,10 @@
 #define TEXT_THREAD_FAILED "fatal error - thread could not be started"
 #define TEXT_WORKING "working..."
 #define TEXT_LINE_TOO_LONG "Expanded line is longer than 256 characters"
+#define TEXT_URL_TOO_LONG "URL is longer than 256 characters"
+#define TEXT_DESTINATION_TOO_LONG "Download destination is longer than 256 characters"
+#define TEXT_PATH_TOO_LONG "Output file path is longer than 256 characters"
+#define TEXT_RANGE_TOO_LONG "Start or end text is longer than 16 characters"
 
 // Completion notice from the worker: WM_USER with this code in wParam.
 #define RUN_DONE_CODE 601
