@@ -91,51 +91,6 @@ class MainDialogTest : public ProgramTest {
             << "window at " << Describe(WindowRect(program_.dialog)) << ", expected "
             << Describe(r);
     }
-
-    // The template's rectangle: where and how large a dialog without settings opens.
-    void TemplateRect(RECT* r) {
-        DeleteSettingsKey();
-        ASSERT_NO_FATAL_FAILURE(Start("-rd"));
-        *r = WindowRect(program_.dialog);
-        EndProgram(&program_);
-    }
-
-    // Through the "GRX file" button: types path into the save dialog and
-    // confirms it, or cancels the dialog when path is empty.
-    void ChooseOutputFile(const std::string& path) {
-        std::string before = Text(Item(program_, IDC_OUTPUT_FILE));
-        ASSERT_TRUE(PostClick(program_.dialog, IDC_BROWSE));
-        HWND save = nullptr;
-        ASSERT_TRUE(WaitUntil([&] {
-            save = FindProcessWindow(program_.process.dwProcessId, "#32770", "GRX output file");
-            return save != nullptr;
-        })) << "no save dialog \"GRX output file\"";
-        if (path.empty()) {
-            ASSERT_TRUE(PostClick(save, IDCANCEL));
-        } else {
-            HWND name = FileNameBox(save);
-            ASSERT_TRUE(name) << "no file name box in the save dialog: " << DescribeChildren(save);
-            ASSERT_TRUE(SetText(name, path));
-            ASSERT_TRUE(PostClick(save, IDOK));
-        }
-        ASSERT_TRUE(WaitUntil([&] { return !IsWindow(save); })) << "the save dialog stays open";
-        // Once the save dialog is gone, a message to the dialog is served only
-        // after the button's command has been handled.
-        std::string expected = path.empty() ? before : path;
-        EXPECT_TRUE(WaitUntil([&] { return Text(Item(program_, IDC_OUTPUT_FILE)) == expected; }))
-            << "output file field: " << Text(Item(program_, IDC_OUTPUT_FILE));
-    }
-
-    // The save dialog's file name box: edt1, or the edit inside the combo box
-    // cmb13 (in Wine a ComboBoxEx32 holding a ComboBox holding the Edit).
-    static HWND FileNameBox(HWND save) {
-        const int kEdt1 = 0x480, kCmb13 = 0x47c;
-        HWND box = GetDlgItem(save, kEdt1);
-        if (box && IsWindowVisible(box))
-            return box;
-        HWND combo = GetDlgItem(save, kCmb13);
-        return combo ? FindDescendant(combo, "Edit") : nullptr;
-    }
 };
 
 // --- One run, from typing to the file on disk -------------------------------
@@ -388,20 +343,6 @@ TEST_F(MainDialogTest, EveryWayOfClosingSaves) {
     }
 }
 
-// The URL, destination and output path are taken at the start of a run, so
-// an edit without a run is not saved.
-TEST_F(MainDialogTest, ExitAfterEditingTheUrlSavesThePreviousUrl) {
-    StoredSettings sample = SampleSettings();
-    WriteSettingsKey(sample);
-    ASSERT_NO_FATAL_FAILURE(Start());
-    ASSERT_TRUE(SetText(Item(program_, IDC_URL), "http://example.org/edited/&A.jpg"));
-    ASSERT_NO_FATAL_FAILURE(Close());
-    StoredSettings saved;
-    std::string problem;
-    ASSERT_TRUE(ReadSettingsKey(&saved, &problem)) << problem;
-    EXPECT_EQ(sample.URL, saved.URL);
-}
-
 // A file confirmed in the save dialog is stored at once, without a run; a
 // cancelled one changes nothing.
 TEST_F(MainDialogTest, FileChosenInTheSaveDialogIsSavedWithoutARun) {
@@ -510,9 +451,9 @@ TEST_F(MainDialogTest, OptionPpSetsTheProcessPriorityClass) {
 
 // --- One run at a time ------------------------------------------------------
 
-// Enter while a run is going starts no second run: no thread is created,
-// the status ends with the run's own result, and the URL typed meanwhile
-// (which a second run would have taken up and stored) is not saved.
+// Enter while a run is going starts no second run: no thread is created, the
+// status ends with the run's own result, and the list is the first run's, not
+// one made of the URL typed meanwhile; closing stores what the field shows.
 TEST_F(MainDialogTest, EnterDuringARunStartsNoSecondRun) {
     DeleteSettingsKey();
     std::string folder = FreshFolder("enter");
@@ -558,7 +499,7 @@ TEST_F(MainDialogTest, EnterDuringARunStartsNoSecondRun) {
     StoredSettings saved;
     std::string problem;
     ASSERT_TRUE(ReadSettingsKey(&saved, &problem)) << problem;
-    EXPECT_EQ(form.url, saved.URL);
+    EXPECT_EQ(form.url + "z", saved.URL);
 }
 
 // Closing during a run stops it: the chosen file keeps its bytes, the
