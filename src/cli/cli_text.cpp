@@ -174,8 +174,8 @@ int DescribeOutcome(const RunResult& result, const Job& job, std::string* messag
         *message = format + ": an expanded " + text + " would hold a TAB, which aria2 misreads";
         return CLI_FAILED;
     case REFUSE_URL_START:
-        *message = format + ": an expanded URL would start with '#' or white space, which " +
-                   "aria2 misreads";
+        *message = format + ": an expanded URL would be empty or start with '#' or white " +
+                   "space, which aria2 misreads";
         return CLI_FAILED;
     case REFUSE_EMPTY_FILE_NAME:
         *message = format + ": an expanded destination would name a folder, not a file";

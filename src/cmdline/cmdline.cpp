@@ -163,12 +163,15 @@ void ApplyPositional(OptionEntry* table, uint32_t count, const char* token) {
 }
 
 // The unrecognised-options text. Each option goes in whole behind a separating blank, so
-// the text never ends with a separator; once one option does not fit, none after it goes in.
+// the text never ends with a separator. The first option that does not fit goes in as far
+// as it fits, and "..." ends the text to say that it goes on; none after it goes in.
 struct Report {
     char* text;
     size_t length;
     bool full;
 };
+
+const char kCutMark[] = "...";
 
 void AddUnrecognised(Report* report, char prefix, const char* token) {
     if (report->full) {
@@ -176,13 +179,17 @@ void AddUnrecognised(Report* report, char prefix, const char* token) {
     }
     size_t separator = report->length > 0 ? 1 : 0;
     size_t needed = separator + 1 + strlen(token);
-    if (report->length + needed >= OPTION_TEXT_SIZE) {
-        report->full = true;
-        return;
-    }
+    // Cut by snprintf where it does not fit; a token cut by the splitter never fits.
     snprintf(report->text + report->length, OPTION_TEXT_SIZE - report->length, "%s%c%s",
              separator ? " " : "", prefix, token);
-    report->length += needed;
+    if (report->length + needed < OPTION_TEXT_SIZE) {
+        report->length += needed;
+        return;
+    }
+    report->full = true;
+    const size_t markAt = OPTION_TEXT_SIZE - sizeof kCutMark; // the mark's 3 characters and NUL
+    memcpy(report->text + markAt, kCutMark, sizeof kCutMark);
+    report->length = markAt + sizeof kCutMark - 1;
 }
 
 } // namespace

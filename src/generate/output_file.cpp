@@ -28,6 +28,29 @@ static char Upper(char c) {
     return (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c;
 }
 
+// Compares n characters, ignoring case.
+static bool SameText(const char* a, const char* b, size_t n) {
+    for (size_t i = 0; i < n; i++)
+        if (Upper(a[i]) != Upper(b[i]))
+            return false;
+    return true;
+}
+
+bool IsTempFileName(const char* name) {
+    // "~qv" + 8 + ".tmp": 15 characters, no more and no fewer.
+    size_t n = 0;
+    while (n < 16 && name[n])
+        n++;
+    if (n != 15 || !SameText(name, "~qv", 3) || !SameText(name + 11, ".tmp", 4))
+        return false;
+    for (size_t i = 3; i < 11; i++) {
+        char c = Upper(name[i]);
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')))
+            return false;
+    }
+    return true;
+}
+
 bool IsWindowsDeviceName(const char* path) {
     if (path[0] == '\\' && path[1] == '\\' && path[2] == '.' && path[3] == '\\')
         return true;

@@ -13,13 +13,18 @@ struct OutputFile {
     bool anonymous;       // a temporary file with no name yet (O_TMPFILE), linked at commit
     std::string path;     // the chosen file, as given at open: kept until close
     std::string tempPath; // the temporary list beside it; empty when direct or anonymous
+    bool removeOnClose;   // Windows: the system removes the temporary file should the
+                          // process end before the commit, which clears the mark first
 };
 
 // Opens the output for path: a new temporary file in the folder of path, or
 // path itself for a device (NUL, CON, /dev/null, a fifo ...), or standard
 // output when path is null. The path is copied: what the caller's buffer says
 // later does not change where the list goes. On failure returns false with the
-// platform's error code in *error; nothing is left behind.
+// platform's error code in *error; nothing is left behind. On Windows a list
+// that cannot be replaced (read-only, a folder, held open by another program)
+// is refused here, before anything is written, and temporary files of an
+// earlier run in the same folder that no process holds open are removed.
 bool OpenOutput(const char* path, OutputFile* file, uint32_t* error);
 
 // Writes all size bytes or fails with the platform's error code.
@@ -37,6 +42,11 @@ bool OutputFreeSpace(const char* path, uint64_t* freeBytes);
 // Names a temporary file in the folder of path ("~qv" and eight hex digits of
 // tag). False when the name does not fit size.
 bool FormatTempPath(char* out, size_t size, const char* path, unsigned tag);
+
+// True for a file name (without folder) of FormatTempPath's making: "~qv",
+// eight hex digits, ".tmp", in any case. A later run removes such files that
+// no process holds open: what a killed run left behind.
+bool IsTempFileName(const char* name);
 
 // True for a Windows device name (NUL, CON, PRN, AUX, COM1-COM9, LPT1-LPT9, in
 // any case, with or without a folder or an extension) and for \\.\ paths.

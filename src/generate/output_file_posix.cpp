@@ -70,6 +70,7 @@ bool OpenOutput(const char* path, OutputFile* file, uint32_t* error) {
     file->handle = -1;
     file->direct = false;
     file->anonymous = false;
+    file->removeOnClose = false;
     file->tempPath.clear();
     if (!path) {
         file->path.clear();

@@ -42,6 +42,10 @@
 #define IDS_LINE_TOO_LONG 511
 #define IDS_LINE_BREAK 520
 #define IDS_NO_SPACE 521
+#define IDS_URL_TOO_LONG 512
+#define IDS_DESTINATION_TOO_LONG 513
+#define IDS_PATH_TOO_LONG 514
+#define IDS_RANGE_TOO_LONG 515
 
 #define TEXT_INVALID_NUMBER "Invalid number"
 #define TEXT_DIGITS_DIFFER "Number of digits for start and end must be equal"
@@ -54,6 +58,10 @@
 #define TEXT_LINE_TOO_LONG "Expanded line is longer than 256 characters"
 #define TEXT_LINE_BREAK "A template holds a line break"
 #define TEXT_NO_SPACE "Not enough disk space: the list needs %s, %s are free"
+#define TEXT_URL_TOO_LONG "URL is longer than 256 characters"
+#define TEXT_DESTINATION_TOO_LONG "Download destination is longer than 256 characters"
+#define TEXT_PATH_TOO_LONG "Output file path is longer than 256 characters"
+#define TEXT_RANGE_TOO_LONG "Start or end text is longer than 16 characters"
 
 // Completion notice from the worker: WM_USER with this code in wParam.
 #define RUN_DONE_CODE 601

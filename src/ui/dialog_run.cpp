@@ -27,6 +27,10 @@ const StatusString kStatusStrings[] = {
     {IDS_LINE_TOO_LONG, TEXT_LINE_TOO_LONG},
     {IDS_LINE_BREAK, TEXT_LINE_BREAK},
     {IDS_NO_SPACE, TEXT_NO_SPACE},
+    {IDS_URL_TOO_LONG, TEXT_URL_TOO_LONG},
+    {IDS_DESTINATION_TOO_LONG, TEXT_DESTINATION_TOO_LONG},
+    {IDS_PATH_TOO_LONG, TEXT_PATH_TOO_LONG},
+    {IDS_RANGE_TOO_LONG, TEXT_RANGE_TOO_LONG},
 };
 
 DialogOutcome Say(DialogOutcome outcome, char* text, unsigned id) {

@@ -163,6 +163,13 @@ const char* FileName(const char* path) {
 bool FieldsReason(const DialogFields& fields, char* text, size_t size) {
     if (size > 0)
         text[0] = '\0';
+    // The run reads no more of a template than the settings record holds.
+    NamedTemplate templates[2];
+    Templates(fields, templates);
+    for (const NamedTemplate& t : templates)
+        if (strlen(t.text) > SETTINGS_LONG_TEXT - 1)
+            return Say(text, size, "%s: the template is longer than %d characters", t.name,
+                       (int)SETTINGS_LONG_TEXT - 1);
     for (int v = 0; v < JOB_VARIABLES; v++)
         if (fields.variables[v].enabled && VariableReason(v, fields.variables[v], text, size))
             return true;

@@ -159,3 +159,27 @@ LayoutSnapResult LayoutSnap(const LayoutRect* window, int32_t screenWidth, int32
     }
     return r;
 }
+
+// One axis of LayoutFitRestored: a position and size on the line from low to high.
+static void fitAxis(int32_t start, int32_t size, uint32_t minimum, int32_t low, int32_t high,
+                    int32_t* outStart, int32_t* outEnd) {
+    int64_t length = size < 0 || static_cast<uint32_t>(size) < minimum ? minimum : size;
+    int64_t room = static_cast<int64_t>(high) - low;
+    int64_t pos = start;
+    if (length > room) {
+        length = std::max<int64_t>(room, minimum);
+        pos = low;
+    } else {
+        pos = std::min<int64_t>(std::max<int64_t>(pos, low), high - length);
+    }
+    *outStart = static_cast<int32_t>(pos);
+    *outEnd = wrapAdd(static_cast<int32_t>(pos), static_cast<int32_t>(length));
+}
+
+LayoutRect LayoutFitRestored(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t minWidth,
+                             uint32_t minHeight, const LayoutRect* workArea) {
+    LayoutRect r;
+    fitAxis(x, width, minWidth, workArea->left, workArea->right, &r.left, &r.right);
+    fitAxis(y, height, minHeight, workArea->top, workArea->bottom, &r.top, &r.bottom);
+    return r;
+}

@@ -112,4 +112,12 @@ struct LayoutSnapResult {
 // the right and bottom lines win over the left and top ones.
 LayoutSnapResult LayoutSnap(const LayoutRect* window, int32_t screenWidth, int32_t screenHeight);
 
+// Where a window saved at x, y with width and height is restored. A width or
+// height below the minimum (a negative one included) becomes the minimum; a
+// rectangle not wholly inside the work area is moved inside it, keeping its
+// size where that fits and taking the work area's where it does not (but never
+// less than the minimum, which then starts at the work area's left or top).
+LayoutRect LayoutFitRestored(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t minWidth,
+                             uint32_t minHeight, const LayoutRect* workArea);
+
 #endif

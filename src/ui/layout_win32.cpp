@@ -6,6 +6,14 @@
 
 HWND g_layoutDialog = NULL;
 
+// Where the program itself last placed the dialog (a restored rectangle): a
+// dialog standing there is not snapped, since the user has not moved it. The
+// move messages of that placement and of the dialog's first showing would
+// otherwise snap it, to lines that may lie outside the work area (Wine puts
+// SM_CYFULLSCREEN below the bottom of the screen).
+static RECT s_placed;
+static bool s_isPlaced;
+
 static_assert(SIZING_LEFT == WMSZ_LEFT && SIZING_RIGHT == WMSZ_RIGHT && SIZING_TOP == WMSZ_TOP &&
                   SIZING_TOPLEFT == WMSZ_TOPLEFT && SIZING_TOPRIGHT == WMSZ_TOPRIGHT &&
                   SIZING_BOTTOM == WMSZ_BOTTOM && SIZING_BOTTOMLEFT == WMSZ_BOTTOMLEFT &&
@@ -98,6 +106,10 @@ void SnapToScreenEdges() {
     LayoutRect dialog;
     if (!readDialogRect(&dialog))
         return;
+    if (s_isPlaced && dialog.left == s_placed.left && dialog.top == s_placed.top &&
+        dialog.right == s_placed.right && dialog.bottom == s_placed.bottom)
+        return;
+    s_isPlaced = false; // moved by the user: snapping from now on
     LayoutSnapResult snap =
         LayoutSnap(&dialog, GetSystemMetrics(SM_CXFULLSCREEN), GetSystemMetrics(SM_CYFULLSCREEN));
     // A dialog already flush with its line is not moved again: the same
@@ -107,6 +119,12 @@ void SnapToScreenEdges() {
     int width = static_cast<int>(static_cast<uint32_t>(dialog.right) - dialog.left);
     int height = static_cast<int>(static_cast<uint32_t>(dialog.bottom) - dialog.top);
     MoveWindow(g_layoutDialog, snap.x, snap.y, width, height, TRUE);
+}
+
+void LayoutPlaceDialog(int x, int y, int width, int height) {
+    s_placed = {x, y, x + width, y + height};
+    s_isPlaced = true;
+    MoveWindow(g_layoutDialog, x, y, width, height, TRUE);
 }
 
 BOOL LayoutMessageProc(UINT message, WPARAM wParam, LPARAM lParam) {

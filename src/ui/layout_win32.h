@@ -29,6 +29,10 @@ void ClampSizing(WPARAM edge, RECT* rect);
 // WM_MOVE: pulls the dialog onto a nearby edge of the primary screen.
 void SnapToScreenEdges();
 
+// Moves the dialog where the program itself wants it (a restored rectangle);
+// it is not snapped there until the user moves it.
+void LayoutPlaceDialog(int x, int y, int width, int height);
+
 // Handler for every message that the main dialog procedure leaves alone:
 // WM_SIZING (TRUE), WM_SIZE (FALSE), WM_MOVE (TRUE); anything else FALSE.
 BOOL LayoutMessageProc(UINT message, WPARAM wParam, LPARAM lParam);

@@ -2,6 +2,7 @@
 // thread, the outcome in the status bar, settings restored and saved.
 #include "ui/app_win32.h"
 
+#include <algorithm>
 #include <atomic>
 #include <initializer_list>
 #include <commctrl.h>
@@ -17,6 +18,7 @@
 #include "ui/layout_win32.h"
 #include "ui/priority.h"
 #include "ui/status_bar_win32.h"
+#include "ui/status_text.h"
 
 HINSTANCE g_instance;
 HWND g_mainDialog;
@@ -27,7 +29,7 @@ static DWORD s_workerId;
 static bool s_abortRequest;
 static bool s_closing;
 static std::atomic<bool> s_stopWorker;
-static char s_statusText[256];
+static char s_statusText[STATUS_TEXT_SIZE];
 static char s_statusScratch[256];
 static char s_fileTitle[256];
 static HFONT s_font;
@@ -66,28 +68,87 @@ static const struct {
     {IDC_USE_C, IDC_C_START, IDC_C_END},
 };
 
-DWORD WINAPI GenerationWorker(LPVOID) {
-    // Start and end texts are read with a capacity of 256 bytes (255 characters).
-    static char texts[VARIABLE_COUNT][2][256];
-    static char result[RESULT_TEXT_SIZE];
-    HWND dialog = g_mainDialog;
-    GetDlgItemTextA(dialog, IDC_OUTPUT_FILE, g_settings.Filename, sizeof g_settings.Filename);
-    GetDlgItemTextA(dialog, IDC_DOWNLOAD_TO, g_settings.DownloadDestination,
-                    sizeof g_settings.DownloadDestination);
-    GetDlgItemTextA(dialog, IDC_URL, g_settings.URL, sizeof g_settings.URL);
+// Every edit field: the most characters the program can store of it, and
+// its settings field.
+static const struct {
+    int id;
+    int capacity;
+    char* stored;
+} kFields[] = {
+    {IDC_URL, SETTINGS_LONG_TEXT - 1, g_settings.URL},
+    {IDC_DOWNLOAD_TO, SETTINGS_LONG_TEXT - 1, g_settings.DownloadDestination},
+    {IDC_OUTPUT_FILE, SETTINGS_LONG_TEXT - 1, g_settings.Filename},
+    {IDC_A_START, SETTINGS_SHORT_TEXT - 1, g_settings.Astart},
+    {IDC_B_START, SETTINGS_SHORT_TEXT - 1, g_settings.Bstart},
+    {IDC_C_START, SETTINGS_SHORT_TEXT - 1, g_settings.Cstart},
+    {IDC_A_END, SETTINGS_SHORT_TEXT - 1, g_settings.Aend},
+    {IDC_B_END, SETTINGS_SHORT_TEXT - 1, g_settings.Bend},
+    {IDC_C_END, SETTINGS_SHORT_TEXT - 1, g_settings.Cend},
+};
 
-    VariableSwitch switches[VARIABLE_COUNT];
+// Reads a field into out (capacity characters and the terminator). The field
+// limits typing to its capacity, but text set by other means (WM_SETTEXT) can
+// be longer: it is read with a byte to spare, so that a longer text is told
+// from one that fits and refused (false, out untouched) instead of being cut.
+static bool ReadField(HWND dialog, int id, char* out, int capacity) {
+    char text[SETTINGS_LONG_TEXT + 1];
+    if (capacity + 2 > (int)sizeof text)
+        return false;
+    text[0] = '\0';
+    GetDlgItemTextA(dialog, id, text, capacity + 2);
+    size_t length = strlen(text);
+    if (length > (size_t)capacity)
+        return false;
+    memcpy(out, text, length + 1);
+    return true;
+}
+
+// The run's own copy of what it reads at its start. The dialog's record
+// belongs to the dialog's thread (the save dialog writes its output path
+// during a run): the run keeps the path it read, whatever the field says later.
+static Settings s_run;
+
+// Reads the fields for a run in the order output path, destination, URL,
+// then each switched-on variable's texts. 0, or the status text id of the
+// first text longer than its field can hold.
+static UINT ReadRunFields(HWND dialog, VariableSwitch switches[VARIABLE_COUNT]) {
+    static char texts[VARIABLE_COUNT][2][SETTINGS_SHORT_TEXT];
+    const struct {
+        int id;
+        char* out;
+        UINT tooLong;
+    } longTexts[] = {
+        {IDC_OUTPUT_FILE, s_run.Filename, IDS_PATH_TOO_LONG},
+        {IDC_DOWNLOAD_TO, s_run.DownloadDestination, IDS_DESTINATION_TOO_LONG},
+        {IDC_URL, s_run.URL, IDS_URL_TOO_LONG},
+    };
+    for (const auto& t : longTexts)
+        if (!ReadField(dialog, t.id, t.out, SETTINGS_LONG_TEXT - 1))
+            return t.tooLong;
     for (int v = 0; v < VARIABLE_COUNT; v++) {
         switches[v].enabled = IsDlgButtonChecked(dialog, kVariableControls[v].useId) == BST_CHECKED;
         texts[v][0][0] = texts[v][1][0] = '\0';
-        if (switches[v].enabled) {
-            GetDlgItemTextA(dialog, kVariableControls[v].startId, texts[v][0], sizeof texts[v][0]);
-            GetDlgItemTextA(dialog, kVariableControls[v].endId, texts[v][1], sizeof texts[v][1]);
-        }
         switches[v].startText = texts[v][0];
         switches[v].endText = texts[v][1];
+        // The texts of a switched-off variable play no part.
+        if (switches[v].enabled &&
+            (!ReadField(dialog, kVariableControls[v].startId, texts[v][0],
+                        SETTINGS_SHORT_TEXT - 1) ||
+             !ReadField(dialog, kVariableControls[v].endId, texts[v][1], SETTINGS_SHORT_TEXT - 1)))
+            return IDS_RANGE_TOO_LONG;
     }
-    RunDialogJobWithProgress(g_settings, switches, &s_stopWorker, result);
+    return 0;
+}
+
+DWORD WINAPI GenerationWorker(LPVOID) {
+    static char result[RESULT_TEXT_SIZE];
+    HWND dialog = g_mainDialog;
+    VariableSwitch switches[VARIABLE_COUNT];
+    UINT tooLong = ReadRunFields(dialog, switches);
+    if (tooLong == 0)
+        RunDialogJobWithProgress(s_run, switches, &s_stopWorker, result);
+    else if (LoadStringA(g_instance, tooLong, result, sizeof result) == 0)
+        snprintf(result, sizeof result, "%s", StatusText(tooLong));
     // Synchronous: the dialog has shown the text before this thread touches it again.
     SendMessageA(dialog, WM_USER, RUN_DONE_CODE, (LPARAM)result);
     return 0;
@@ -135,9 +196,11 @@ static void RunDone(LPARAM text) {
 static void Browse() {
     OPENFILENAMEA ofn;
     memset(&ofn, 0, sizeof ofn);
-    // The user's choice goes to the record only when confirmed.
+    // The field's path is offered first (the record's when the field holds
+    // more than fits); the user's choice goes to the record only when confirmed.
     char file[SETTINGS_LONG_TEXT];
-    memcpy(file, g_settings.Filename, sizeof file);
+    if (!ReadField(g_mainDialog, IDC_OUTPUT_FILE, file, sizeof file - 1))
+        memcpy(file, g_settings.Filename, sizeof file);
     ofn.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
     ofn.hwndOwner = g_mainDialog;
     ofn.lpstrFilter = "GRX files\0*.grx\0All files\0*.*\0";
@@ -177,18 +240,41 @@ static RECT NormalWindowRect(HWND window) {
     return rect;
 }
 
-static void Restore(HWND dialog) {
-    RECT saved = {g_settings.posx, g_settings.posy, g_settings.posx + g_settings.width,
-                  g_settings.posy + g_settings.height};
-    if (MonitorFromRect(&saved, MONITOR_DEFAULTTONULL)) {
-        MoveWindow(dialog, g_settings.posx, g_settings.posy, g_settings.width, g_settings.height,
-                   TRUE);
-    } else {
-        // On no monitor any more: keep the template position, take the size.
+static LONG Clamp32(int64_t v) {
+    return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : (LONG)v;
+}
+
+// Puts the dialog at its saved rectangle, brought wholly inside the nearest
+// monitor's work area and to at least the template's size, so that a saved
+// window that was hardly visible (or of a nonsense size) is usable again.
+static void RestoreWindowRect(HWND dialog) {
+    int32_t x = g_settings.posx, y = g_settings.posy;
+    // The monitor the saved rectangle is on, with its size at least minimal.
+    RECT saved = {x, y,
+                  Clamp32((int64_t)x + std::max<int64_t>(g_settings.width, g_layout.minWidth)),
+                  Clamp32((int64_t)y + std::max<int64_t>(g_settings.height, g_layout.minHeight))};
+    HMONITOR monitor = MonitorFromRect(&saved, MONITOR_DEFAULTTONULL);
+    if (!monitor) {
+        // On no monitor any more: from the template position, at the saved size.
         RECT now;
         GetWindowRect(dialog, &now);
-        MoveWindow(dialog, now.left, now.top, g_settings.width, g_settings.height, TRUE);
+        x = now.left;
+        y = now.top;
+        monitor = MonitorFromRect(&now, MONITOR_DEFAULTTONEAREST);
     }
+    MONITORINFO info;
+    info.cbSize = sizeof info;
+    LayoutRect work = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    if (GetMonitorInfoA(monitor, &info))
+        work = {info.rcWork.left, info.rcWork.top, info.rcWork.right, info.rcWork.bottom};
+    LayoutRect r = LayoutFitRestored(x, y, g_settings.width, g_settings.height, g_layout.minWidth,
+                                     g_layout.minHeight, &work);
+    // Not snapped: a snap line may lie outside the work area.
+    LayoutPlaceDialog(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+
+static void Restore(HWND dialog) {
+    RestoreWindowRect(dialog);
     static const struct {
         int id;
         const char* text;
@@ -223,6 +309,9 @@ static void InitDialog(HWND dialog) {
                              DEFAULT_PITCH, "Courier New");
     for (int id : {IDC_URL, IDC_DOWNLOAD_TO, IDC_OUTPUT_FILE})
         SendDlgItemMessageA(dialog, id, WM_SETFONT, (WPARAM)s_font, FALSE);
+    // No field takes more typed text than the program can store.
+    for (const auto& f : kFields)
+        SendDlgItemMessageA(dialog, f.id, EM_LIMITTEXT, (WPARAM)f.capacity, 0);
 
     if (LoadSettings(g_settingsStore))
         Restore(dialog);
@@ -231,20 +320,26 @@ static void InitDialog(HWND dialog) {
         char format[256];
         if (LoadStringA(g_instance, IDS_BAD_OPTIONS, format, sizeof format) == 0)
             format[0] = '\0';
-        snprintf(s_statusText, sizeof s_statusText, format, g_unrecognisedOptions);
+        // Options too long for the status text show as far as they fit, then ..."
+        FormatStatusWithText(s_statusText, sizeof s_statusText, format, g_unrecognisedOptions);
         SetStatus(s_statusText);
     }
     StatusBarAttach(dialog);
 }
 
-// Asks a running worker to stop at its next entry and waits for its end,
-// serving its reads of the dialog and its completion notice meanwhile. The
-// worker then removes its temporary file and the chosen file keeps its bytes.
-static void StopWorker() {
+// Asks a running worker to stop at its next entry. From here on a run still
+// going removes its temporary file, and the chosen file keeps its bytes.
+static void RequestStop() {
+    s_stopWorker = true;
+    if (s_worker)
+        s_closing = true; // closing now owns the handle and waits for the thread's end
+}
+
+// Waits for a worker asked to stop, serving its reads of the dialog and its
+// completion notice meanwhile.
+static void WaitForWorker() {
     if (!s_worker)
         return;
-    s_closing = true;
-    s_stopWorker = true;
     HANDLE worker = s_worker;
     DWORD deadline = GetTickCount() + kStopTimeoutMs;
     for (;;) {
@@ -264,21 +359,21 @@ static void StopWorker() {
 }
 
 static void Close(HWND dialog) {
+    // First of all, before anything that may take time (hiding the dialog has
+    // taken seconds under Wine): a run still going must not finish the list
+    // behind a closing dialog.
+    RequestStop();
+
     RECT rect = NormalWindowRect(dialog);
     g_settings.posx = rect.left < 0 ? 0 : rect.left;
     g_settings.posy = rect.top < 0 ? 0 : rect.top;
     g_settings.width = rect.right - rect.left;
     g_settings.height = rect.bottom - rect.top;
-    static const struct {
-        int id;
-        char* field;
-    } texts[] = {
-        {IDC_A_START, g_settings.Astart}, {IDC_B_START, g_settings.Bstart},
-        {IDC_C_START, g_settings.Cstart}, {IDC_A_END, g_settings.Aend},
-        {IDC_B_END, g_settings.Bend},     {IDC_C_END, g_settings.Cend},
-    };
-    for (const auto& t : texts)
-        GetDlgItemTextA(dialog, t.id, t.field, SETTINGS_SHORT_TEXT);
+    // What every field shows. A field holding more than the record can keep
+    // (put there by other means than typing) keeps the record's text rather
+    // than a cut one.
+    for (const auto& f : kFields)
+        ReadField(dialog, f.id, f.stored, f.capacity);
     g_settings.flags = 0;
     static const uint32_t bits[VARIABLE_COUNT] = {FLAG_USE_A, FLAG_USE_B, FLAG_USE_C};
     for (int v = 0; v < VARIABLE_COUNT; v++)
@@ -286,9 +381,9 @@ static void Close(HWND dialog) {
             g_settings.flags |= bits[v];
     g_settings.version = PROGRAM_VERSION;
 
-    // The user sees the dialog go at once; a run still going is stopped behind it.
+    // The user sees the dialog go at once; the stopping run ends behind it.
     ShowWindow(dialog, SW_HIDE);
-    StopWorker();
+    WaitForWorker();
     SaveSettings(g_settingsStore);
     EndDialog(dialog, IDOK);
 }

@@ -73,8 +73,9 @@ void SetPart(int part, const char* text) {
 
 // The fields as the worker will read them, read here on the dialog's thread.
 struct FieldTexts {
-    char url[SETTINGS_LONG_TEXT];
-    char destination[SETTINGS_LONG_TEXT];
+    // A byte to spare, so that a template set longer than the run takes is seen.
+    char url[SETTINGS_LONG_TEXT + 1];
+    char destination[SETTINGS_LONG_TEXT + 1];
     char texts[JOB_VARIABLES][2][kStartEndText];
     DialogFields fields;
 };
@@ -233,8 +234,7 @@ void StatusBarRunStarted() {
 DialogOutcome RunDialogJobWithProgress(const Settings& settings,
                                        const VariableSwitch switches[JOB_VARIABLES],
                                        const std::atomic<bool>* cancel, char* resultText) {
-    static Settings job; // the job's own copy: the record may change during the run
-    job = settings;
+    const Settings& job = settings; // the run's own copy, read at its start
     RunControl control = {cancel, &s_progressCounter};
     RunResult result;
     DialogOutcome outcome =

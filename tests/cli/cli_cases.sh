@@ -211,7 +211,7 @@ check "LF in a template" 1 "" $'quorvel-cli: the URL template holds a line break
 check "CR in a template" 1 "" \
     $'quorvel-cli: the destination template holds a line break (CR or LF)\n' -- u $'d\r'
 check "aria2: URL starting with #" 1 "" \
-    $'quorvel-cli: -f aria2: an expanded URL would start with \'#\' or white space, which aria2 misreads\n' \
+    $'quorvel-cli: -f aria2: an expanded URL would be empty or start with \'#\' or white space, which aria2 misreads\n' \
     -- -f aria2 '#u' d
 check "aria2: TAB" 1 "" \
     $'quorvel-cli: -f aria2: an expanded destination would hold a TAB, which aria2 misreads\n' \

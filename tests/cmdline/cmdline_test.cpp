@@ -172,10 +172,14 @@ TEST(ParseCommandLine, LongTokenIsCutButSteppedOverWhole) {
     EXPECT_EQ(Parse(tail.c_str()), "");
     ExpectTable({1, 0, 1, 5, 0, 0}, "recognised 300-character token");
 
-    // An unrecognised one cannot fit the text whole, so it and all after it are left out.
-    tail = "-" + std::string(300, 'x') + " -rd /q";
-    EXPECT_EQ(Parse(tail.c_str()), "");
-    ExpectTable({0, 1, 0, 0, 0, 0}, "unrecognised 300-character token");
+    // An unrecognised one cannot fit the text whole: it goes in as far as it fits, "..."
+    // ends the text, and the unrecognised one after it is left out.
+    for (size_t length : {300u, 5000u}) {
+        tail = "-" + std::string(length, 'x') + " -rd /q";
+        EXPECT_EQ(Parse(tail.c_str()), "-" + std::string(OPTION_TEXT_SIZE - 5, 'x') + "...")
+            << length;
+        ExpectTable({0, 1, 0, 0, 0, 0}, "unrecognised long token");
+    }
 
     // A long quoted token with blanks in it is stepped over too.
     tail = "rc \"" + std::string(150, ' ') + "-rd\" -rc";
@@ -190,42 +194,43 @@ std::string Option(int i) {
 }
 
 // Unrecognised options go in whole while they fit the 128 bytes; the first that does not
-// fit and every one after it are left out.
-TEST(ParseCommandLine, UnrecognisedOptionsThatDoNotFitAreLeftOut) {
+// fit goes in as far as it fits, "..." ends the text, and every one after it is left out.
+TEST(ParseCommandLine, UnrecognisedOptionsThatDoNotFitAreCut) {
+    const size_t kMarkAt = OPTION_TEXT_SIZE - 4; // room for "..." and the terminator
     std::string tail;
-    std::string expected;
-    bool full = false;
+    std::string joined;
     for (int i = 1; i <= 40; ++i) {
         tail += Option(i) + " ";
-        std::string joined = expected.empty() ? Option(i) : expected + " " + Option(i);
-        full = full || joined.size() > size_t(OPTION_TEXT_SIZE - 1);
-        if (!full) {
-            expected = joined;
-        }
+        joined += (i > 1 ? " " : "") + Option(i);
     }
     tail += "-rc";
     std::string text = Parse(tail.c_str());
-    EXPECT_EQ(text, expected);
+    EXPECT_EQ(text, joined.substr(0, kMarkAt) + "...");
+    EXPECT_EQ(text.size(), size_t(OPTION_TEXT_SIZE - 1));
     // 25 options of four characters take 124 bytes with their separators; a 26th does not fit.
     EXPECT_NE(text.find(Option(25)), std::string::npos);
     EXPECT_EQ(text.find(Option(26)), std::string::npos);
-    EXPECT_NE(text.back(), ' ');
     ExpectTable(RC, "options after the overflow are still applied");
 
-    // After one that does not fit, a shorter one that would fit is left out as well.
+    // The one that does not fit is cut where the text ends; a shorter one after it that
+    // would fit is left out.
     tail.clear();
-    expected.clear();
+    std::string expected;
     for (int i = 1; i <= 24; ++i) {
         tail += Option(i) + " ";
         expected += (i > 1 ? " " : "") + Option(i);
     }
     ASSERT_EQ(expected.size(), 119u);
-    EXPECT_EQ(Parse((tail + "-longer12 -q").c_str()), expected);
+    EXPECT_EQ(Parse((tail + "-longer12 -q").c_str()), expected + " -lon...");
 
-    // One that fits to the last byte is kept, and the text stays terminated.
+    // One that fits to the last byte is kept whole, without dots, and the text stays
+    // terminated.
     std::string last = "-" + std::string(OPTION_TEXT_SIZE - 1 - expected.size() - 2, 'k');
     EXPECT_EQ(Parse((tail + last).c_str()), expected + " " + last);
     EXPECT_EQ((expected + " " + last).size(), size_t(OPTION_TEXT_SIZE - 1));
+    // One byte more does not fit.
+    EXPECT_EQ(Parse((tail + last + "k").c_str()),
+              (expected + " " + last).substr(0, kMarkAt) + "...");
 }
 
 TEST(ParseCommandLine, CommandTailOfAProcessCommandLine) {

@@ -590,6 +590,119 @@ bool ReadSettingsKey(StoredSettings* s, std::string* problem) {
     return problem->empty();
 }
 
+// Holds and lockers.
+
+namespace {
+
+// A file beside the test program.
+std::string BesideTestProgram(const char* name) {
+    char path[MAX_PATH];
+    DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+    std::string p(path, n < sizeof path ? n : 0);
+    size_t slash = p.find_last_of("\\/");
+    return (slash == std::string::npos ? std::string() : p.substr(0, slash + 1)) + name;
+}
+
+std::string EventName(const char* what, DWORD processId) {
+    return std::string("quorvel-e2e-") + what + "-" + std::to_string(processId);
+}
+
+} // namespace
+
+bool InstallHold(const Program& program, HoldPoint point, Hold* hold, std::string* error) {
+    std::string dll = BesideTestProgram("qvpause.dll");
+    HMODULE module = LoadLibraryA(dll.c_str());
+    const char* name = point == HoldPoint::Hide ? "HoldAtHide" : "HoldAtUrlRead";
+    // Through void*: FARPROC and HOOKPROC differ in their parameters.
+    HOOKPROC proc =
+        module ? reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(GetProcAddress(module, name)))
+               : nullptr;
+    if (!proc) {
+        *error = "no " + std::string(name) + " in " + dll;
+        return false;
+    }
+    DWORD pid = program.process.dwProcessId;
+    // Auto-reset: each hold is reported once; manual-reset: one "go" for all.
+    hold->held = CreateEventA(nullptr, FALSE, FALSE, EventName("held", pid).c_str());
+    hold->go = CreateEventA(nullptr, TRUE, FALSE, EventName("go", pid).c_str());
+    DWORD thread = GetWindowThreadProcessId(program.dialog, nullptr);
+    hold->hook = SetWindowsHookExA(WH_CALLWNDPROC, proc, module, thread);
+    if (!hold->held || !hold->go || !hold->hook) {
+        *error = "cannot hook the dialog's thread: " + SystemMessage(GetLastError());
+        RemoveHold(hold);
+        return false;
+    }
+    return true;
+}
+
+bool WaitHeld(const Hold& hold, DWORD timeoutMs) {
+    return hold.held && WaitForSingleObject(hold.held, timeoutMs) == WAIT_OBJECT_0;
+}
+
+void LetGo(const Hold& hold) {
+    if (hold.go)
+        SetEvent(hold.go);
+}
+
+void RemoveHold(Hold* hold) {
+    LetGo(*hold);
+    if (hold->hook)
+        UnhookWindowsHookEx(hold->hook);
+    if (hold->held)
+        CloseHandle(hold->held);
+    if (hold->go)
+        CloseHandle(hold->go);
+    *hold = Hold();
+}
+
+bool StartLocker(const std::vector<std::string>& paths, PROCESS_INFORMATION* locker,
+                 std::string* error) {
+    std::string line = "\"" + BesideTestProgram("qvlock.exe") + "\"";
+    for (const std::string& p : paths)
+        line += " \"" + p + "\"";
+    std::vector<char> mutableLine(line.begin(), line.end());
+    mutableLine.push_back('\0');
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    *locker = PROCESS_INFORMATION();
+    if (!CreateProcessA(nullptr, mutableLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, locker)) {
+        *error = "cannot start " + line + ": " + SystemMessage(GetLastError());
+        return false;
+    }
+    // Locked once no one else can open the files even for reading.
+    bool locked = WaitUntil([&] {
+        if (WaitForSingleObject(locker->hProcess, 0) == WAIT_OBJECT_0)
+            return true;
+        for (const std::string& p : paths) {
+            HANDLE h = CreateFileA(p.c_str(), GENERIC_READ,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, 0, nullptr);
+            if (h != INVALID_HANDLE_VALUE) {
+                CloseHandle(h);
+                return false;
+            }
+        }
+        return true;
+    });
+    if (!locked || WaitForSingleObject(locker->hProcess, 0) == WAIT_OBJECT_0) {
+        *error = "qvlock did not hold the files open";
+        EndLocker(locker);
+        return false;
+    }
+    return true;
+}
+
+void EndLocker(PROCESS_INFORMATION* locker) {
+    if (locker->hProcess) {
+        TerminateProcess(locker->hProcess, 0);
+        WaitForSingleObject(locker->hProcess, kWaitTimeoutMs);
+        CloseHandle(locker->hProcess);
+        CloseHandle(locker->hThread);
+    }
+    *locker = PROCESS_INFORMATION();
+}
+
 // Files.
 
 std::string FreshFolder(const std::string& name) {
@@ -597,13 +710,30 @@ std::string FreshFolder(const std::string& name) {
     GetTempPathA(sizeof temp, temp);
     std::string base = std::string(temp) + "quorvel-e2e";
     CreateDirectoryA(base.c_str(), nullptr);
-    std::string folder = base + "\\" + name;
-    CreateDirectoryA(folder.c_str(), nullptr);
+    return FreshFolderIn(base, name);
+}
+
+namespace {
+
+void EmptyFolder(const std::string& folder) {
     for (const std::string& file : FolderFiles(folder)) {
         std::string path = folder + "\\" + file;
         SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
         DeleteFileA(path.c_str());
     }
+    for (const std::string& sub : FolderFolders(folder)) {
+        std::string path = folder + "\\" + sub;
+        EmptyFolder(path);
+        RemoveDirectoryA(path.c_str());
+    }
+}
+
+} // namespace
+
+std::string FreshFolderIn(const std::string& parent, const std::string& name) {
+    std::string folder = parent + "\\" + name;
+    CreateDirectoryA(folder.c_str(), nullptr);
+    EmptyFolder(folder);
     return folder;
 }
 
@@ -647,6 +777,22 @@ std::vector<std::string> FolderFiles(const std::string& folder) {
     do {
         if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
             names.push_back(found.cFileName);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> FolderFolders(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        std::string name = found.cFileName;
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != "." && name != "..")
+            names.push_back(name);
     } while (FindNextFileA(search, &found));
     FindClose(search);
     std::sort(names.begin(), names.end());

@@ -137,14 +137,41 @@ void WriteSettingsKey(const StoredSettings& s);
 // number of values, or a value has the wrong type or size.
 bool ReadSettingsKey(StoredSettings* s, std::string* problem);
 
+// Holding the program's dialog thread at one message (qvpause.dll, beside
+// the test program): the thread signals when it is held and goes on when told,
+// or after 30 s; while held it still serves messages sent to it.
+enum class HoldPoint {
+    Hide,    // the main dialog is about to be hidden
+    UrlRead, // the worker asks for the URL field's text
+};
+struct Hold {
+    HHOOK hook = nullptr;
+    HANDLE held = nullptr, go = nullptr;
+};
+bool InstallHold(const Program& program, HoldPoint point, Hold* hold, std::string* error);
+bool WaitHeld(const Hold& hold, DWORD timeoutMs = kWaitTimeoutMs);
+// Lets the held thread go on, and every later hold pass at once.
+void LetGo(const Hold& hold);
+// Lets go, removes the hook and releases the handles.
+void RemoveHold(Hold* hold);
+
+// Another program (qvlock.exe, beside the test program) holding files open
+// without sharing, until EndLocker ends it by its process id.
+bool StartLocker(const std::vector<std::string>& paths, PROCESS_INFORMATION* locker,
+                 std::string* error);
+void EndLocker(PROCESS_INFORMATION* locker);
+
 // Files, in Windows paths.
-// A new empty folder for one test under the temporary folder.
+// A new empty folder for one test under the temporary folder, or under parent.
 std::string FreshFolder(const std::string& name);
+std::string FreshFolderIn(const std::string& parent, const std::string& name);
 bool ReadBytes(const std::string& path, std::string* bytes);
 bool WriteBytes(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
-// Names of the files in a folder, sorted.
+// Names of the files in a folder, sorted; folders are left out.
 std::vector<std::string> FolderFiles(const std::string& folder);
+// Names of the folders in a folder, sorted.
+std::vector<std::string> FolderFolders(const std::string& folder);
 // The system's message text for an error code, trailing blanks and line breaks removed.
 std::string SystemMessage(DWORD error);
 

@@ -32,7 +32,9 @@ inline const char* Name(CloseWay way) {
 class ProgramTest : public ::testing::Test {
   protected:
     void TearDown() override {
+        RemoveHold(&hold_);
         Release();
+        EndLocker(&locker_);
         EndProgram(&program_);
         EndChildProcesses();
     }
@@ -62,6 +64,70 @@ class ProgramTest : public ::testing::Test {
         return false;
     }
 
+    // Through the "GRX file" button: types path into the save dialog and
+    // confirms it, or cancels the dialog when path is empty. An existing file
+    // is confirmed in the question whether to replace it when replace is set.
+    void ChooseOutputFile(const std::string& path, bool replace = false) {
+        std::string before = Text(Item(program_, IDC_OUTPUT_FILE));
+        ASSERT_TRUE(PostClick(program_.dialog, IDC_BROWSE));
+        HWND save = nullptr;
+        ASSERT_TRUE(WaitUntil([&] {
+            save = FindProcessWindow(program_.process.dwProcessId, "#32770", "GRX output file");
+            return save != nullptr;
+        })) << "no save dialog \"GRX output file\"";
+        if (path.empty()) {
+            ASSERT_TRUE(PostClick(save, IDCANCEL));
+        } else {
+            HWND name = FileNameBox(save);
+            ASSERT_TRUE(name) << "no file name box in the save dialog: " << DescribeChildren(save);
+            ASSERT_TRUE(SetText(name, path));
+            ASSERT_TRUE(PostClick(save, IDOK));
+            if (replace) {
+                ASSERT_NO_FATAL_FAILURE(AnswerReplaceQuestion(save));
+            }
+        }
+        ASSERT_TRUE(WaitUntil([&] { return !IsWindow(save); })) << "the save dialog stays open";
+        // Once the save dialog is gone, a message to the dialog is served only
+        // after the button's command has been handled.
+        std::string expected = path.empty() ? before : path;
+        EXPECT_TRUE(WaitUntil([&] { return Text(Item(program_, IDC_OUTPUT_FILE)) == expected; }))
+            << "output file field: " << Text(Item(program_, IDC_OUTPUT_FILE));
+    }
+
+    // The question whether to replace an existing file: a message box of the
+    // program, owned by the save dialog; answered Yes.
+    void AnswerReplaceQuestion(HWND save) {
+        HWND question = nullptr;
+        ASSERT_TRUE(WaitUntil([&] {
+            question = nullptr;
+            for (HWND w = GetWindow(save, GW_HWNDFIRST); w && !question;
+                 w = GetWindow(w, GW_HWNDNEXT))
+                if (w != save && GetWindow(w, GW_OWNER) == save && IsWindowVisible(w))
+                    question = w;
+            return question != nullptr;
+        })) << "no question whether to replace the file";
+        ASSERT_TRUE(PostClick(question, IDYES));
+    }
+
+    // The save dialog's file name box: edt1, or the edit inside the combo box
+    // cmb13 (in Wine a ComboBoxEx32 holding a ComboBox holding the Edit).
+    static HWND FileNameBox(HWND save) {
+        const int kEdt1 = 0x480, kCmb13 = 0x47c;
+        HWND box = GetDlgItem(save, kEdt1);
+        if (box && IsWindowVisible(box))
+            return box;
+        HWND combo = GetDlgItem(save, kCmb13);
+        return combo ? FindDescendant(combo, "Edit") : nullptr;
+    }
+
+    // The template's rectangle: where and how large a dialog without settings opens.
+    void TemplateRect(RECT* r) {
+        DeleteSettingsKey();
+        ASSERT_NO_FATAL_FAILURE(Start("-rd"));
+        *r = WindowRect(program_.dialog);
+        EndProgram(&program_);
+    }
+
     // Lets a thread held with HoldNewThread go on.
     void Release() {
         if (held_) {
@@ -73,9 +139,29 @@ class ProgramTest : public ::testing::Test {
 
     Program program_;
     HANDLE held_ = nullptr;
+    Hold hold_;                       // a hook holding the dialog's thread
+    PROCESS_INFORMATION locker_ = {}; // a program holding files open
 };
 
 // A run of a million short entries: long enough for its worker to be caught
+// A run of 10^8 short entries (3.7 GB): it takes many seconds, so it is still
+// going when the test acts on it, and it fits the free space of a test machine
+// (a list larger than the volume's free space is refused before it starts).
+inline Form EndlessRun(const std::string& output) {
+    Form form;
+    form.url = "u/&A/&B/&C";
+    form.destination = "d\\&A&B&C";
+    form.output = output;
+    const char* starts[] = {"000", "000", "00"};
+    const char* ends[] = {"999", "999", "99"};
+    for (int v = 0; v < 3; v++) {
+        form.use[v] = true;
+        form.start[v] = starts[v];
+        form.end[v] = ends[v];
+    }
+    return form;
+}
+
 // and held (HoldNewThread) before it is done.
 inline Form MillionEntryRun(const std::string& output) {
     Form form;

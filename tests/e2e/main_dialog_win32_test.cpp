@@ -23,24 +23,6 @@ std::string Entry(const std::string& url, const std::string& file) {
 
 const char kPreviousList[] = "URL: old\r\nFile: old\r\n";
 
-// A run of 10^8 short entries (3.7 GB): it takes many seconds, so it is still
-// going when the test acts on it, and it fits the free space of a test machine
-// (a list larger than the volume's free space is refused before it starts).
-Form EndlessRun(const std::string& output) {
-    Form form;
-    form.url = "u/&A/&B/&C";
-    form.destination = "d\\&A&B&C";
-    form.output = output;
-    const char* starts[] = {"000", "000", "00"};
-    const char* ends[] = {"999", "999", "99"};
-    for (int v = 0; v < 3; v++) {
-        form.use[v] = true;
-        form.start[v] = starts[v];
-        form.end[v] = ends[v];
-    }
-    return form;
-}
-
 const int kTextIds[] = {IDC_URL,     IDC_DOWNLOAD_TO, IDC_OUTPUT_FILE, IDC_A_START, IDC_B_START,
                         IDC_C_START, IDC_A_END,       IDC_B_END,       IDC_C_END};
 const int kUseIds[] = {IDC_USE_A, IDC_USE_B, IDC_USE_C};
@@ -93,51 +75,6 @@ class MainDialogTest : public ProgramTest {
         ASSERT_TRUE(WaitUntil([&] { return WindowRect(program_.dialog) == r; }))
             << "window at " << Describe(WindowRect(program_.dialog)) << ", expected "
             << Describe(r);
-    }
-
-    // The template's rectangle: where and how large a dialog without settings opens.
-    void TemplateRect(RECT* r) {
-        DeleteSettingsKey();
-        ASSERT_NO_FATAL_FAILURE(Start("-rd"));
-        *r = WindowRect(program_.dialog);
-        EndProgram(&program_);
-    }
-
-    // Through the "GRX file" button: types path into the save dialog and
-    // confirms it, or cancels the dialog when path is empty.
-    void ChooseOutputFile(const std::string& path) {
-        std::string before = Text(Item(program_, IDC_OUTPUT_FILE));
-        ASSERT_TRUE(PostClick(program_.dialog, IDC_BROWSE));
-        HWND save = nullptr;
-        ASSERT_TRUE(WaitUntil([&] {
-            save = FindProcessWindow(program_.process.dwProcessId, "#32770", "GRX output file");
-            return save != nullptr;
-        })) << "no save dialog \"GRX output file\"";
-        if (path.empty()) {
-            ASSERT_TRUE(PostClick(save, IDCANCEL));
-        } else {
-            HWND name = FileNameBox(save);
-            ASSERT_TRUE(name) << "no file name box in the save dialog: " << DescribeChildren(save);
-            ASSERT_TRUE(SetText(name, path));
-            ASSERT_TRUE(PostClick(save, IDOK));
-        }
-        ASSERT_TRUE(WaitUntil([&] { return !IsWindow(save); })) << "the save dialog stays open";
-        // Once the save dialog is gone, a message to the dialog is served only
-        // after the button's command has been handled.
-        std::string expected = path.empty() ? before : path;
-        EXPECT_TRUE(WaitUntil([&] { return Text(Item(program_, IDC_OUTPUT_FILE)) == expected; }))
-            << "output file field: " << Text(Item(program_, IDC_OUTPUT_FILE));
-    }
-
-    // The save dialog's file name box: edt1, or the edit inside the combo box
-    // cmb13 (in Wine a ComboBoxEx32 holding a ComboBox holding the Edit).
-    static HWND FileNameBox(HWND save) {
-        const int kEdt1 = 0x480, kCmb13 = 0x47c;
-        HWND box = GetDlgItem(save, kEdt1);
-        if (box && IsWindowVisible(box))
-            return box;
-        HWND combo = GetDlgItem(save, kCmb13);
-        return combo ? FindDescendant(combo, "Edit") : nullptr;
     }
 };
 
@@ -391,20 +328,6 @@ TEST_F(MainDialogTest, EveryWayOfClosingSaves) {
     }
 }
 
-// The URL, destination and output path are taken at the start of a run, so
-// an edit without a run is not saved.
-TEST_F(MainDialogTest, ExitAfterEditingTheUrlSavesThePreviousUrl) {
-    StoredSettings sample = SampleSettings();
-    WriteSettingsKey(sample);
-    ASSERT_NO_FATAL_FAILURE(Start());
-    ASSERT_TRUE(SetText(Item(program_, IDC_URL), "http://example.org/edited/&A.jpg"));
-    ASSERT_NO_FATAL_FAILURE(Close());
-    StoredSettings saved;
-    std::string problem;
-    ASSERT_TRUE(ReadSettingsKey(&saved, &problem)) << problem;
-    EXPECT_EQ(sample.URL, saved.URL);
-}
-
 // A file confirmed in the save dialog is stored at once, without a run; a
 // cancelled one changes nothing.
 TEST_F(MainDialogTest, FileChosenInTheSaveDialogIsSavedWithoutARun) {
@@ -513,9 +436,8 @@ TEST_F(MainDialogTest, OptionPpSetsTheProcessPriorityClass) {
 
 // --- One run at a time ------------------------------------------------------
 
-// Enter while a run is going starts no second run: no thread is created,
-// the status ends with the run's own result, and the URL typed meanwhile
-// (which a second run would have taken up and stored) is not saved.
+// Enter while a run is going starts no second run: no thread is created, and
+// the status ends with the run's own result and its list.
 TEST_F(MainDialogTest, EnterDuringARunStartsNoSecondRun) {
     DeleteSettingsKey();
     std::string folder = FreshFolder("enter");
@@ -523,7 +445,6 @@ TEST_F(MainDialogTest, EnterDuringARunStartsNoSecondRun) {
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_TRUE(FillForm(program_, form));
     HWND start = Item(program_, IDC_START);
-    HWND url = Item(program_, IDC_URL);
     DWORD pid = program_.process.dwProcessId;
 
     // Enter in the URL field starts the run, since no button is the default
@@ -535,13 +456,14 @@ TEST_F(MainDialogTest, EnterDuringARunStartsNoSecondRun) {
     ASSERT_FALSE(IsWindowEnabled(start)) << "the run ended before it could be held";
     EXPECT_EQ(TEXT_WORKING, StatusText(program_));
 
-    // Enter again, then End and a typed character: once the character is in
-    // the field, the Enter before it has been handled.
+    // Enter again, then a character typed into B's start text, which this run
+    // does not read (the held worker may not have read its other fields yet):
+    // once the character is there, the Enter before it has been handled.
     threads = ProcessThreads(pid);
+    HWND bStart = Item(program_, IDC_B_START);
     ASSERT_TRUE(PressKeyIn(program_.dialog, IDC_URL, VK_RETURN));
-    ASSERT_TRUE(PostKey(url, VK_END));
-    ASSERT_TRUE(PostChar(url, 'z'));
-    ASSERT_TRUE(WaitUntil([&] { return Text(url) == form.url + "z"; })) << Text(url);
+    ASSERT_TRUE(PostChar(bStart, 'z'));
+    ASSERT_TRUE(WaitUntil([&] { return Text(bStart) == "z"; })) << Text(bStart);
     std::vector<DWORD> now = ProcessThreads(pid);
     std::sort(threads.begin(), threads.end());
     std::sort(now.begin(), now.end());
@@ -562,6 +484,7 @@ TEST_F(MainDialogTest, EnterDuringARunStartsNoSecondRun) {
     std::string problem;
     ASSERT_TRUE(ReadSettingsKey(&saved, &problem)) << problem;
     EXPECT_EQ(form.url, saved.URL);
+    EXPECT_EQ("z", saved.Bstart);
 }
 
 // Closing during a run stops it: the chosen file keeps its bytes, the

@@ -452,4 +452,67 @@ TEST(LayoutSnap, RepeatedSnappingSettlesAfterAtMostTwoChanges) {
     EXPECT_GT(twice, 0); // the walk does reach the two-step case
 }
 
+// A saved window on restore: sizes below the minimum grow to it, and the
+// rectangle is moved wholly inside the work area, keeping its size where that
+// fits. Work area 0,0-1280,984 (a task bar below it); minimum 390 x 330.
+TEST(LayoutFitRestored, BringsASavedWindowWhollyInsideTheWorkArea) {
+    const LayoutRect work = {0, 0, 1280, 984};
+    struct Case {
+        const char* what;
+        int32_t x, y, width, height;
+        LayoutRect fitted;
+    } cases[] = {
+        {"inside already: unchanged", 300, 200, 500, 400, {300, 200, 800, 600}},
+        {"exactly the work area", 0, 0, 1280, 984, {0, 0, 1280, 984}},
+        {"negative width and height: the minimum", 300, 200, -500, -1, {300, 200, 690, 530}},
+        {"zero size: the minimum", 300, 200, 0, 0, {300, 200, 690, 530}},
+        {"one pixel below the minimum", 10, 10, 389, 329, {10, 10, 400, 340}},
+        {"the minimum itself", 10, 10, 390, 330, {10, 10, 400, 340}},
+        {"8 x 8 pixels left at the bottom right", 1272, 976, 500, 400, {780, 584, 1280, 984}},
+        {"8 pixels left at the left", -492, 300, 500, 400, {0, 300, 500, 700}},
+        {"above the top", 100, -300, 500, 400, {100, 0, 600, 400}},
+        {"far off on no monitor", 5000, 4000, 500, 400, {780, 584, 1280, 984}},
+        {"far off to the negative side", -90000, -90000, 500, 400, {0, 0, 500, 400}},
+        {"wider than the work area", -50, 100, 1500, 400, {0, 100, 1280, 500}},
+        {"taller than the work area", 100, -10, 500, 1200, {100, 0, 600, 984}},
+        {"below the minimum and off the right", 1200, 100, 10, 10, {890, 100, 1280, 430}},
+        {"extreme position and size",
+         INT32_MAX,
+         INT32_MIN,
+         INT32_MAX,
+         INT32_MAX,
+         {0, 0, 1280, 984}},
+        {"most negative size", INT32_MIN, INT32_MAX, INT32_MIN, INT32_MIN, {0, 654, 390, 984}},
+    };
+    for (const Case& c : cases) {
+        LayoutRect r = LayoutFitRestored(c.x, c.y, c.width, c.height, 390, 330, &work);
+        EXPECT_EQ(c.fitted.left, r.left) << c.what;
+        EXPECT_EQ(c.fitted.top, r.top) << c.what;
+        EXPECT_EQ(c.fitted.right, r.right) << c.what;
+        EXPECT_EQ(c.fitted.bottom, r.bottom) << c.what;
+    }
+}
+
+// A work area smaller than the minimum (a tiny screen): the minimum wins and
+// starts at the work area's corner; a work area elsewhere than 0,0 is honoured.
+TEST(LayoutFitRestored, TheMinimumWinsOverATinyWorkAreaAndOffsetsAreKept) {
+    struct Case {
+        const char* what;
+        LayoutRect work;
+        int32_t x, y, width, height;
+        LayoutRect fitted;
+    } cases[] = {
+        {"tiny work area", {0, 0, 300, 200}, 50, 50, 450, 400, {0, 0, 390, 330}},
+        {"second monitor on the left", {-1920, 0, 0, 1050}, -10, 10, 500, 400, {-500, 10, 0, 410}},
+        {"task bar on top", {0, 40, 1280, 1024}, 100, 0, 500, 400, {100, 40, 600, 440}},
+    };
+    for (const Case& c : cases) {
+        LayoutRect r = LayoutFitRestored(c.x, c.y, c.width, c.height, 390, 330, &c.work);
+        EXPECT_EQ(c.fitted.left, r.left) << c.what;
+        EXPECT_EQ(c.fitted.top, r.top) << c.what;
+        EXPECT_EQ(c.fitted.right, r.right) << c.what;
+        EXPECT_EQ(c.fitted.bottom, r.bottom) << c.what;
+    }
+}
+
 } // namespace

@@ -78,6 +78,9 @@ std::string Warning(const DialogFields& f) {
 // Whether a run of the fields would get past its checks: the dialog's own
 // rules and the core's check of its job.
 bool RunAccepts(const DialogFields& f) {
+    // The dialog's run refuses a template longer than its record holds.
+    if (strlen(f.url) > SETTINGS_LONG_TEXT - 1 || strlen(f.destination) > SETTINGS_LONG_TEXT - 1)
+        return false;
     JobVariable vars[JOB_VARIABLES];
     if (DialogVariables(f.variables, vars) != DIALOG_CREATED)
         return false;
@@ -89,10 +92,12 @@ bool RunAccepts(const DialogFields& f) {
     return CheckJob(DialogJob(settings, vars), &result) == RUN_CREATED;
 }
 
-const std::string kUrl249 = std::string(249, 'u') + "&A";         // 256 with a 7-digit A
-const std::string kUrl250 = std::string(250, 'u') + "&A";         // 257
-const std::string kDest250 = std::string(250, 'd') + "&a";        // 257
-const std::string kDestLit = std::string(254, 'd') + "&&" + "&&"; // 256 characters after &&
+const std::string kUrl257(257, 'u'); // longer than the dialog's run reads
+const std::string kDest257(257, 'd');
+const std::string kUrl249 = std::string(249, 'u') + "&A";    // 256 with a 7-digit A
+const std::string kUrl250 = std::string(250, 'u') + "&A";    // 257
+const std::string kDest250 = std::string(250, 'd') + "&a";   // 257
+const std::string kDestLit = std::string(252, 'd') + "&&&&"; // 256 characters, as long as read
 
 TEST(JobStatus, ReasonsNameTheVariableAndAgreeWithTheRun) {
     struct Case {
@@ -141,6 +146,9 @@ TEST(JobStatus, ReasonsNameTheVariableAndAgreeWithTheRun) {
         {Fields("u", kDest250.c_str(), {true, "0000000", "0000009"}),
          "Download to: a line would be longer than 256 characters"},
         {Fields("u", kDestLit.c_str()), ""},
+        // Templates longer than the run reads.
+        {Fields(kUrl257.c_str(), "d"), "URL: the template is longer than 256 characters"},
+        {Fields("u", kDest257.c_str()), "Download to: the template is longer than 256 characters"},
         {Fields(kUrl250.c_str(), "d"), ""}, // A off: "&A" expands to nothing
     };
     for (const Case& c : cases) {

@@ -1,11 +1,14 @@
 // Priority tables and the information text, without any window.
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <string>
 
 #include "cmdline/cmdline.h"
 #include "ui/info_text.h"
 #include "ui/priority.h"
+#include "ui/status_text.h"
 
 namespace {
 
@@ -77,6 +80,64 @@ TEST(InfoText, TheHeaderFitsWithRoomToSpareAndLongFieldsAreCut) {
     std::string longTitle(300, 't');
     EXPECT_FALSE(FormatInfoHeader(text, sizeof text, longTitle.c_str(), "v", "d", "t"));
     EXPECT_EQ(std::string(text).size(), sizeof text - 1);
+}
+
+// The unrecognised options in the status text: whole while the status holds
+// them, else as much as fits and then ..." so that the cut shows.
+TEST(StatusText, AnOverlongTextIsCutAndEndsWithDots) {
+    const char* kFormat = "Invalid command line parameter(s) \"%s\"";
+    const std::string head = "Invalid command line parameter(s) \"";
+    const size_t kRoom = STATUS_TEXT_SIZE - 1 - head.size() - 1; // 219 characters of options
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string status;
+        bool whole;
+    } cases[] = {
+        {"short", "-xy /q", head + "-xy /q\"", true},
+        {"empty", "", head + "\"", true},
+        {"exactly the room", std::string(kRoom, 'x'), head + std::string(kRoom, 'x') + "\"", true},
+        {"one more", std::string(kRoom + 1, 'x'), head + std::string(kRoom - 3, 'x') + "...\"",
+         false},
+        {"301 characters", "-" + std::string(300, 'y'),
+         head + "-" + std::string(kRoom - 4, 'y') + "...\"", false},
+        {"5001 characters", "-" + std::string(5000, 'z'),
+         head + "-" + std::string(kRoom - 4, 'z') + "...\"", false},
+    };
+    for (const Case& c : cases) {
+        char status[STATUS_TEXT_SIZE + 16];
+        memset(status, '#', sizeof status);
+        EXPECT_EQ(c.whole, FormatStatusWithText(status, STATUS_TEXT_SIZE, kFormat, c.text.c_str()))
+            << c.what;
+        EXPECT_EQ(c.status, status) << c.what;
+        EXPECT_LE(strlen(status), size_t(STATUS_TEXT_SIZE - 1)) << c.what;
+        EXPECT_EQ('#', status[STATUS_TEXT_SIZE]) << c.what << ": written past the buffer";
+    }
+}
+
+// Formats without a place for the text, and buffers too small for the format.
+TEST(StatusText, OddFormatsAndSmallBuffersStayInBounds) {
+    struct Case {
+        const char* format;
+        const char* text;
+        size_t size;
+        const char* status;
+    } cases[] = {
+        {"no place", "abc", 64, "no placeabc"},
+        {"no place", "abcdef", 12, "no place..."},
+        {"[%s]", "abcdef", 8, "[ab...]"},
+        {"[%s]", "abcdef", 9, "[abcdef]"},
+        {"[%s] and a long tail", "abc", 8, "[...] a"},
+        {"100%% %s", "x", 16, "100%% x"}, // the format is taken literally
+        {"%s", "abcdef", 1, ""},
+    };
+    for (const Case& c : cases) {
+        char status[80];
+        memset(status, '#', sizeof status);
+        FormatStatusWithText(status, c.size, c.format, c.text);
+        EXPECT_STREQ(c.status, status) << c.format << " / " << c.size;
+        EXPECT_EQ('#', status[c.size]) << c.format << ": written past the buffer";
+    }
 }
 
 } // namespace
