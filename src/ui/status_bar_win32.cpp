@@ -29,8 +29,10 @@ HWND s_bar;      // the status bar
 HWND s_progress; // the progress bar, a child of s_bar
 WNDPROC s_barProc;
 bool s_running;
+bool s_counted;       // the fields as part 1 last told them can run...
+U128 s_total;         // ...with this many entries
 bool s_showsProgress; // the running job was counted: part 1 counts its entries
-U128 s_total;
+bool s_changedInRun;  // a field changed while part 1 counted a run
 DWORD s_started;
 RunProgress s_progressCounter;
 
@@ -103,28 +105,28 @@ void ReadFields(FieldTexts* f) {
     }
 }
 
-// Part 1 for the fields as they stand; true, with the job's count, when Start
-// would run them.
-bool ShowFields(U128* entries) {
+// Part 1 for the fields as they stand, worked out anew at every change of
+// them and shown unless show is false; their count is kept for the next run,
+// so that Start itself reads no field.
+void TellFields(bool show) {
     static FieldTexts f; // large; the dialog's thread only
     ReadFields(&f);
     char text[JOB_STATUS_TEXT_SIZE];
-    if (FieldsReason(f.fields, text, sizeof text)) {
-        SetPart(PART_SIZE, text);
-        return false;
-    }
     JobCount count;
-    bool counted = CountFields(f.fields, &count);
-    if (counted)
-        *entries = count.entries;
-    if (!FieldsWarning(f.fields, text, sizeof text)) {
-        if (counted)
-            FormatJobSize(count.entries, count.bytes, g_systemFormat, text, sizeof text);
-        else
-            text[0] = '\0';
+    s_counted = false;
+    if (!FieldsReason(f.fields, text, sizeof text)) {
+        s_counted = CountFields(f.fields, &count);
+        if (s_counted)
+            s_total = count.entries;
+        if (!FieldsWarning(f.fields, text, sizeof text)) {
+            if (s_counted)
+                FormatJobSize(count.entries, count.bytes, g_systemFormat, text, sizeof text);
+            else
+                text[0] = '\0';
+        }
     }
-    SetPart(PART_SIZE, text);
-    return counted;
+    if (show)
+        SetPart(PART_SIZE, text);
 }
 
 void ShowProgress() {
@@ -200,19 +202,18 @@ void StatusBarAttach(HWND dialog) {
     SendMessageA(s_progress, PBM_SETRANGE32, 0, PROGRESS_RANGE);
     s_barProc = (WNDPROC)SetWindowLongPtrA(s_bar, GWLP_WNDPROC, (LONG_PTR)BarProc);
     PlaceParts();
-    U128 entries;
-    ShowFields(&entries);
+    TellFields(true);
 }
 
 void StatusBarCommand(WORD id, WORD code) {
-    if (!s_bar || s_running)
-        return; // during a run part 1 counts the run's entries
     // Only edits send EN_CHANGE; of the buttons, only the three boxes change the job.
     bool box = code == BN_CLICKED && id >= IDC_USE_A && id <= IDC_USE_C;
-    if (code == EN_CHANGE || box) {
-        U128 entries;
-        ShowFields(&entries);
-    }
+    if (!s_bar || !(code == EN_CHANGE || box))
+        return;
+    if (s_running)
+        s_changedInRun = true; // part 1 counts the run's entries until it ends
+    else
+        TellFields(true);
 }
 
 void StatusBarRunStarted() {
@@ -220,7 +221,8 @@ void StatusBarRunStarted() {
     s_progressCounter.entries.store(0, std::memory_order_relaxed);
     s_progressCounter.bytes.store(0, std::memory_order_relaxed);
     s_record = RunRecord();
-    s_showsProgress = ShowFields(&s_total);
+    s_changedInRun = false;
+    s_showsProgress = s_counted;
     if (s_showsProgress) {
         s_started = GetTickCount();
         SendMessageA(s_progress, PBM_SETPOS, 0, 0);
@@ -265,12 +267,13 @@ void StatusBarRunEnded() {
     ShowWindow(s_progress, SW_HIDE);
     PlaceParts();
     if (s_record.created) {
+        if (s_changedInRun)
+            TellFields(false); // the next run's count; part 1 tells what was written
         char text[JOB_STATUS_TEXT_SIZE];
         FormatRunWritten(s_record.entries, s_record.bytes, s_record.path, g_systemFormat, text,
                          sizeof text);
         SetPart(PART_SIZE, text);
     } else {
-        U128 entries;
-        ShowFields(&entries);
+        TellFields(true);
     }
 }

@@ -341,6 +341,9 @@ TEST_F(StatusBarTest, ALongRunShowsItsProgressAndThenWhatItWrote) {
     std::string text = Part1();
     EXPECT_NE(std::string::npos, text.find(ofTotal + ", about ")) << text;
     EXPECT_NE(std::string::npos, text.find(" left")) << text;
+    // A field changed during the run leaves part 1 to the run.
+    ASSERT_TRUE(SetText(Item(program_, IDC_DOWNLOAD_TO), "g&A"));
+    EXPECT_EQ(text, Part1()) << "part 1 left the run for the changed field";
 
     Release();
     ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(start) != FALSE; }, 300000))
@@ -349,6 +352,8 @@ TEST_F(StatusBarTest, ALongRunShowsItsProgressAndThenWhatItWrote) {
     EXPECT_FALSE(IsWindowVisible(bar)) << "the bar stays after the run";
     ExpectPart1(JobSize(kTenMillion, kTenMillionBytes) + " written to list.grx");
     std::string tail;
+    // The change made during the run counts from the next change on.
+    ASSERT_NO_FATAL_FAILURE(SetAndExpect(IDC_URL, "v&A", JobSize(kTenMillion, kTenMillionBytes)));
     EXPECT_EQ(kTenMillionBytes, FileSizeAndTail(form.output, 31, &tail));
     EXPECT_EQ("URL: u9999999\r\nFile: f9999999\r\n", tail);
     DeleteFileA(form.output.c_str());
