@@ -16,6 +16,8 @@
 #error "QUORVEL_CLI_PATH must name the quorvel-cli program to measure"
 #endif
 
+#include "bench_util.h"
+
 namespace {
 
 const char* kUrl = "http://www.example.org/photos/&A/img&B.jpg";
@@ -25,28 +27,8 @@ const char* kAwk = "BEGIN { for (a = 0; a < 1000; a++) for (b = 0; b < 1000; b++
                    " dir=/srv/dl/photos/%03d\\n out=%03d.jpg\\n\", a, b, a, b }";
 const int kRounds = 5;
 
-double Now() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
 std::string Quoted(const std::string& text) {
     return "'" + text + "'";
-}
-
-double BestOf(const std::string& command) {
-    double best = 1e30;
-    for (int i = 0; i < kRounds; i++) {
-        double t0 = Now();
-        if (system(command.c_str()) != 0) {
-            fprintf(stderr, "failed: %s\n", command.c_str());
-            exit(1);
-        }
-        double t = Now() - t0;
-        if (t < best)
-            best = t;
-    }
-    return best;
 }
 
 // Peak resident memory (KiB) of one run writing the list to /dev/null.
@@ -99,15 +81,15 @@ int main() {
     // rename over a file also starts writing the new one back to disk).
     std::string fresh = "rm -f " + ours + " && ", freshCopy = "rm -f " + copy + " && ",
                 freshAwk = "rm -f " + awk + " && ";
-    double ourNew = BestOf(fresh + cli + " -o " + ours);
-    double ourReplace = BestOf(cli + " -o " + ours);
-    double ourPipe = BestOf(cli + " | cat >/dev/null");
-    double catNew = BestOf(freshCopy + "cat " + ours + " >" + copy);
-    double catReplace = BestOf("cat " + ours + " >" + copy);
-    double catPipe = BestOf("cat " + ours + " | cat >/dev/null");
-    double awkNew = BestOf(freshAwk + "mawk -f " + script + " >" + awk);
-    double awkReplace = BestOf("mawk -f " + script + " >" + awk);
-    double awkPipe = BestOf("mawk -f " + script + " | cat >/dev/null");
+    double ourNew = BestOf(kRounds, fresh + cli + " -o " + ours);
+    double ourReplace = BestOf(kRounds, cli + " -o " + ours);
+    double ourPipe = BestOf(kRounds, cli + " | cat >/dev/null");
+    double catNew = BestOf(kRounds, freshCopy + "cat " + ours + " >" + copy);
+    double catReplace = BestOf(kRounds, "cat " + ours + " >" + copy);
+    double catPipe = BestOf(kRounds, "cat " + ours + " | cat >/dev/null");
+    double awkNew = BestOf(kRounds, freshAwk + "mawk -f " + script + " >" + awk);
+    double awkReplace = BestOf(kRounds, "mawk -f " + script + " >" + awk);
+    double awkPipe = BestOf(kRounds, "mawk -f " + script + " | cat >/dev/null");
     bool same = system(("cmp -s " + ours + " " + awk).c_str()) == 0;
 
     printf("quorvel-cli: 1,000,000 entries of an aria2 list (%lld bytes), best of %d runs\n",

@@ -12,6 +12,8 @@
 
 #include "ui/dialog_run.h"
 
+#include "bench_util.h"
+
 namespace {
 
 const char* kUrl = "http://www.example.org/photos/&A/img&B.jpg"; // 42 characters
@@ -19,11 +21,6 @@ const char* kDestination = "C:\\dl\\photos\\&A_&B.jpg";          // 23 character
 const char* kAwk = "BEGIN { for (a = 0; a < 1000; a++) for (b = 0; b < 1000; b++) "
                    "printf \"URL: http://www.example.org/photos/%03d/img%03d.jpg\\r\\n"
                    "File: C:\\\\dl\\\\photos\\\\%03d_%03d.jpg\\r\\n\", a, b, a, b }";
-
-double Now() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
 
 bool Generate(const std::string& path, const char* aEnd, const char* bEnd) {
     static Settings settings;
@@ -36,21 +33,6 @@ bool Generate(const std::string& path, const char* aEnd, const char* bEnd) {
     if (outcome != DIALOG_CREATED)
         fprintf(stderr, "run failed: %s\n", result);
     return outcome == DIALOG_CREATED;
-}
-
-double BestOf(int rounds, const std::string& command) {
-    double best = 1e30;
-    for (int i = 0; i < rounds; i++) {
-        double t0 = Now();
-        if (system(command.c_str()) != 0) {
-            fprintf(stderr, "failed: %s\n", command.c_str());
-            exit(1);
-        }
-        double t = Now() - t0;
-        if (t < best)
-            best = t;
-    }
-    return best;
 }
 
 // Peak resident memory (KiB) of a child process that runs one generation.

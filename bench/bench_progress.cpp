@@ -16,15 +16,12 @@
 
 #include "ui/dialog_run.h"
 
+#include "bench_util.h"
+
 namespace {
 
 const int kRounds = 15;
 const uint64_t kEntries = 10000000;
-
-double Now() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
 
 // The processor time of the calling thread: what the run itself costs, apart
 // from the time it waits for a processor on a busy machine.

@@ -329,6 +329,17 @@ TEST_F(FaultTest, TheNulDeviceTakesTheList) {
 // --- Texts longer than their fields -----------------------------------------
 
 const int kLongTextIds[] = {IDC_URL, IDC_DOWNLOAD_TO, IDC_OUTPUT_FILE};
+
+// A stored key with the window's rectangle and empty texts; tests add theirs.
+StoredSettings WindowOnlySample() {
+    StoredSettings sample;
+    sample.version = 10;
+    sample.width = 500;
+    sample.height = 400;
+    sample.posx = 300;
+    sample.posy = 200;
+    return sample;
+}
 const int kRangeTextIds[] = {IDC_A_START, IDC_B_START, IDC_C_START,
                              IDC_A_END,   IDC_B_END,   IDC_C_END};
 
@@ -338,12 +349,7 @@ const int kRangeTextIds[] = {IDC_A_START, IDC_B_START, IDC_C_START,
 // the run is refused with a clear status, nothing is written, and closing
 // keeps the last path that fitted instead of a cut one.
 TEST_F(FaultTest, TextsLongerThanTheirFieldsAreRefused) {
-    StoredSettings sample;
-    sample.version = 10;
-    sample.width = 500;
-    sample.height = 400;
-    sample.posx = 300;
-    sample.posy = 200;
+    StoredSettings sample = WindowOnlySample();
     sample.Filename = "C:\\dl\\sample.grx";
     WriteSettingsKey(sample);
     ASSERT_NO_FATAL_FAILURE(Start());
@@ -406,12 +412,7 @@ TEST_F(FaultTest, TextsLongerThanTheirFieldsAreRefused) {
 
 // Exit without a run stores what every field shows, typed texts included.
 TEST_F(FaultTest, ExitKeepsEveryTypedText) {
-    StoredSettings sample;
-    sample.version = 10;
-    sample.width = 500;
-    sample.height = 400;
-    sample.posx = 300;
-    sample.posy = 200;
+    StoredSettings sample = WindowOnlySample();
     sample.URL = "http://example.org/&A.jpg";
     sample.DownloadDestination = "C:\\dl\\&A.jpg";
     sample.Filename = "C:\\dl\\list.grx";
