@@ -10,6 +10,8 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -78,11 +80,17 @@ bool OpenOutput(const char* path, OutputFile* file, uint32_t* error) {
         file->direct = true;
         return true;
     }
+    // A symbolic link stays one: the list replaces the file it points to.
+    struct stat link;
+    char resolved[PATH_MAX];
+    if (lstat(path, &link) == 0 && S_ISLNK(link.st_mode) && realpath(path, resolved))
+        path = resolved;
     file->path = path;
 
     // A device (such as /dev/full) or fifo cannot be replaced: write to it directly.
     struct stat st;
-    if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+    bool exists = stat(path, &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) {
         int fd = open(path, O_WRONLY | O_TRUNC | O_CLOEXEC);
         if (fd < 0) {
             *error = (uint32_t)errno;
@@ -93,10 +101,14 @@ bool OpenOutput(const char* path, OutputFile* file, uint32_t* error) {
         return true;
     }
 
+    // The new list keeps the permissions of the one it replaces.
+    mode_t mode = exists ? (st.st_mode & 07777) : 0;
     int anonymous = OpenAnonymous(path);
     if (anonymous >= 0) {
         file->handle = anonymous;
         file->anonymous = true;
+        if (exists)
+            fchmod(anonymous, mode);
         return true;
     }
 
@@ -109,6 +121,8 @@ bool OpenOutput(const char* path, OutputFile* file, uint32_t* error) {
         }
         int fd = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
+            if (exists)
+                fchmod(fd, mode);
             file->handle = fd;
             file->tempPath = temp;
             return true;

@@ -90,6 +90,27 @@ TEST_P(OutputFileTest, CommitCreatesAMissingFileWithTheUsualMode) {
     EXPECT_EQ(ReadAll(target_), "x");
 }
 
+// Replacing keeps what the old list was: its permissions, and a symbolic link
+// stays a link to the file that now holds the new list.
+TEST_P(OutputFileTest, AReplacedListKeepsItsModeAndItsLink) {
+    fs::create_directory(folder_ / "real");
+    fs::path real = folder_ / "real" / "list.txt";
+    WriteAll(real, "old bytes\n");
+    ASSERT_EQ(chmod(real.c_str(), 0600), 0);
+    fs::create_symlink(real, target_);
+    OutputFile file;
+    uint32_t error = 0;
+    ASSERT_TRUE(OpenOutput(target_.c_str(), &file, &error)) << strerror((int)error);
+    ASSERT_TRUE(WriteOutput(&file, "new\n", 4, &error));
+    ASSERT_TRUE(CloseOutput(&file, true, &error)) << strerror((int)error);
+    EXPECT_TRUE(fs::is_symlink(target_));
+    EXPECT_EQ(ReadAll(real), "new\n");
+    struct stat st;
+    ASSERT_EQ(stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(Names(folder_ / "real"), std::set<std::string>{"list.txt"});
+}
+
 TEST_P(OutputFileTest, AbortKeepsTheOldFileAndLeavesNothingElse) {
     WriteAll(target_, "old bytes\n");
     OutputFile file;
