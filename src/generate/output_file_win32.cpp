@@ -111,6 +111,21 @@ bool OpenOutput(const char* path, OutputFile* file, uint32_t* error) {
         return true;
     }
 
+    // The list's place is fixed at the start: a relative name would follow the
+    // current folder, which a save dialog opened during the run can move.
+    char full[MAX_PATH + 1];
+    DWORD length = GetFullPathNameA(path, sizeof full, full, NULL);
+    if (length == 0) {
+        *error = GetLastError();
+        return false;
+    }
+    if (length >= sizeof full) {
+        *error = ERROR_FILENAME_EXCED_RANGE;
+        return false;
+    }
+    path = full;
+    file->path = full;
+
     if (!CanReplace(path, error))
         return false;
     RemoveStaleTemporaries(path);

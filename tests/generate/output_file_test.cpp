@@ -4,6 +4,12 @@
 
 #include <string.h>
 
+#include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "generate/output_file.h"
 
 namespace {
@@ -104,5 +110,47 @@ TEST(IsTempFileName, KnowsEveryNameFormatTempPathGives) {
         EXPECT_TRUE(IsTempFileName(name + 1)) << path;
     }
 }
+
+#ifdef _WIN32
+// A relative list name means the folder that was current when the run began:
+// a save dialog that moves the current folder during the run changes nothing.
+TEST(OutputFileWin32, ARelativeNameKeepsTheFolderOfTheStart) {
+    char base[MAX_PATH];
+    ASSERT_NE(GetTempPathA(sizeof base, base), 0u);
+    std::string first = std::string(base) + "qv-relative-" + std::to_string(GetCurrentProcessId());
+    std::string second = first + "-other";
+    ASSERT_TRUE(CreateDirectoryA(first.c_str(), NULL));
+    ASSERT_TRUE(CreateDirectoryA(second.c_str(), NULL));
+    char before[MAX_PATH];
+    GetCurrentDirectoryA(sizeof before, before);
+
+    ASSERT_TRUE(SetCurrentDirectoryA(first.c_str()));
+    OutputFile file;
+    uint32_t error = 0;
+    ASSERT_TRUE(OpenOutput("list.grx", &file, &error)) << error;
+    ASSERT_TRUE(WriteOutput(&file, "new", 3, &error));
+    ASSERT_TRUE(SetCurrentDirectoryA(second.c_str()));
+    EXPECT_TRUE(CloseOutput(&file, true, &error)) << error;
+    SetCurrentDirectoryA(before);
+
+    std::string list = first + "\\list.grx";
+    EXPECT_NE(GetFileAttributesA(list.c_str()), INVALID_FILE_ATTRIBUTES);
+    WIN32_FIND_DATAA found;
+    int entries = 0;
+    for (const std::string& folder : {first, second}) {
+        HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &found);
+        if (h == INVALID_HANDLE_VALUE)
+            continue;
+        do
+            entries += found.cFileName[0] != '.';
+        while (FindNextFileA(h, &found));
+        FindClose(h);
+    }
+    EXPECT_EQ(entries, 1) << "the list alone, in the first folder";
+    DeleteFileA(list.c_str());
+    RemoveDirectoryA(first.c_str());
+    RemoveDirectoryA(second.c_str());
+}
+#endif
 
 } // namespace
