@@ -106,7 +106,8 @@ RangeError ParseRange(const char* text, JobVariable* variable) {
         return RANGE_INVALID;
     if (first > kMaxValue || last > kMaxValue)
         return RANGE_TOO_LARGE;
-    if (start.size() != end.size() && (HasLeadingZero(start) || HasLeadingZero(end)))
+    // Padding is asked for by START's zeros: 01:100 cannot say which width.
+    if (start.size() != end.size() && HasLeadingZero(start))
         return RANGE_DIGITS_DIFFER;
     if (first > last)
         return RANGE_START_ABOVE_END;

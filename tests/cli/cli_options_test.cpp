@@ -26,7 +26,8 @@ const GoodRange kGoodRanges[] = {
     // Different lengths without a leading zero: plain values.
     {"1:100", VARIABLE_NUMBERS, 1, 100, 1, 0},
     {"0:4294967295", VARIABLE_NUMBERS, 0, 4294967295u, 1, 0},
-    {"0:10", VARIABLE_NUMBERS, 0, 10, 1, 0}, // a lone 0 is no leading zero
+    {"0:10", VARIABLE_NUMBERS, 0, 10, 1, 0},  // a lone 0 is no leading zero
+    {"5:010", VARIABLE_NUMBERS, 5, 10, 1, 0}, // only START's zeros ask for padding
     {"1:250:7", VARIABLE_NUMBERS, 1, 250, 7, 0},
     // Letters, of one case.
     {"a:z", VARIABLE_LETTERS, 'a', 'z', 1, 1},
@@ -58,10 +59,9 @@ struct BadRange {
 };
 
 const BadRange kBadRanges[] = {
-    // Different lengths with a leading zero in either: the dialog's error.
+    // Different lengths with a leading zero in START: the dialog's error.
     {"01:100", RANGE_DIGITS_DIFFER},
     {"00:5", RANGE_DIGITS_DIFFER},
-    {"5:010", RANGE_DIGITS_DIFFER},
     // Letters of two cases, or a letter with a number.
     {"a:Z", RANGE_MIXED},
     {"A:z", RANGE_MIXED},
