@@ -203,6 +203,10 @@ bool OutputFreeSpace(const char* path, uint64_t* freeBytes) {
     struct stat st;
     if (stat(path, &st) == 0 && !S_ISREG(st.st_mode))
         return false; // a device or fifo: its volume's space says nothing
+    // The list goes where a symbolic link points (OpenOutput follows it).
+    char resolved[PATH_MAX];
+    if (lstat(path, &st) == 0 && S_ISLNK(st.st_mode) && realpath(path, resolved))
+        path = resolved;
     std::string folder(path);
     size_t slash = folder.rfind('/');
     folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);

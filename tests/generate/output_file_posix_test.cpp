@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -109,6 +110,30 @@ TEST_P(OutputFileTest, AReplacedListKeepsItsModeAndItsLink) {
     ASSERT_EQ(stat(real.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(Names(folder_ / "real"), std::set<std::string>{"list.txt"});
+}
+
+// The free space that counts is that of the volume the list goes to: where a
+// symbolic link points, not where the link stands.
+TEST_P(OutputFileTest, FreeSpaceIsThatOfTheLinksTarget) {
+    char other[] = "/dev/shm/quorvel-output-XXXXXX";
+    if (!fs::exists("/dev/shm") || !mkdtemp(other))
+        GTEST_SKIP() << "no second volume (/dev/shm)";
+    fs::path real = fs::path(other) / "list.txt";
+    WriteAll(real, "old\n");
+    fs::create_symlink(real, target_);
+    struct statvfs here, there;
+    ASSERT_EQ(statvfs(folder_.c_str(), &here), 0);
+    ASSERT_EQ(statvfs(other, &there), 0);
+    uint64_t hereFree = (uint64_t)here.f_bavail * here.f_frsize;
+    uint64_t thereFree = (uint64_t)there.f_bavail * there.f_frsize;
+    uint64_t measured = 0;
+    ASSERT_TRUE(OutputFreeSpace(target_.c_str(), &measured));
+    fs::remove_all(other);
+    uint64_t apart = hereFree > thereFree ? hereFree - thereFree : thereFree - hereFree;
+    if (apart < (1ull << 30))
+        GTEST_SKIP() << "the two volumes have about the same free space";
+    uint64_t off = measured > thereFree ? measured - thereFree : thereFree - measured;
+    EXPECT_LT(off, 64ull << 20) << measured << " free measured, " << thereFree << " on the target";
 }
 
 TEST_P(OutputFileTest, AbortKeepsTheOldFileAndLeavesNothingElse) {
