@@ -147,7 +147,7 @@ int DescribeOutcome(const RunResult& result, const Job& job, std::string* messag
         return CLI_FAILED;
     case RUN_NO_SPACE:
         *message = where + ": not enough free space (the list needs " +
-                   ToDecimal(MakeU128(result.bytesNeeded), number, sizeof number) + " bytes, ";
+                   ToDecimal(result.bytesNeeded, number, sizeof number) + " bytes, ";
         *message += std::string(ToDecimal(MakeU128(result.bytesFree), number, sizeof number)) +
                     " are free)";
         return CLI_FAILED;

@@ -623,8 +623,7 @@ RunOutcome RunJob(const Job& job, const RunControl* control, RunResult* result) 
         JobCount count = CountJob(job);
         if (count.overflow || !FitsU64(count.bytes) || count.bytes.lo > freeBytes) {
             result->outcome = RUN_NO_SPACE;
-            result->bytesNeeded =
-                count.overflow || !FitsU64(count.bytes) ? UINT64_MAX : count.bytes.lo;
+            result->bytesNeeded = count.overflow ? U128{UINT64_MAX, UINT64_MAX} : count.bytes;
             result->bytesFree = freeBytes;
             return RUN_NO_SPACE;
         }

@@ -75,14 +75,14 @@ enum JobRefusal {
 
 struct RunResult {
     RunOutcome outcome;
-    uint32_t error;       // RUN_FILE_ERROR: the platform's error code
-    JobRefusal refusal;   // RUN_REFUSED
-    int variable;         // RUN_BAD_RANGE: 0, 1, 2 for A, B, C; else -1
-    bool inDestination;   // RUN_LINE_TOO_LONG, RUN_REFUSED: the destination, not the URL
-    uint64_t entries;     // entries written
-    uint64_t bytes;       // bytes written
-    uint64_t bytesNeeded; // RUN_NO_SPACE: what the list needs...
-    uint64_t bytesFree;   // ...and what the volume has
+    uint32_t error;     // RUN_FILE_ERROR: the platform's error code
+    JobRefusal refusal; // RUN_REFUSED
+    int variable;       // RUN_BAD_RANGE: 0, 1, 2 for A, B, C; else -1
+    bool inDestination; // RUN_LINE_TOO_LONG, RUN_REFUSED: the destination, not the URL
+    uint64_t entries;   // entries written
+    uint64_t bytes;     // bytes written
+    U128 bytesNeeded;   // RUN_NO_SPACE: what the list needs (all ones past 2^128)...
+    uint64_t bytesFree; // ...and what the volume has
 };
 
 // What a running job publishes, for a progress display on another thread.

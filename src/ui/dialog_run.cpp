@@ -88,25 +88,9 @@ Job DialogJob(const Settings& settings, const JobVariable variables[JOB_VARIABLE
     return job;
 }
 
-void FormatByteSize(uint64_t bytes, char* text, size_t size) {
-    static const char* const kUnits[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
-    if (bytes < 1024) {
-        snprintf(text, size, "%u bytes", (unsigned)bytes);
-        return;
-    }
-    double value = (double)bytes / 1024;
-    int unit = 0;
-    while (value >= 1024 && unit < 5) {
-        value /= 1024;
-        unit++;
-    }
-    // Three significant digits, cut rather than rounded up, as Windows shows sizes.
-    if (value >= 100)
-        snprintf(text, size, "%u %s", (unsigned)value, kUnits[unit]);
-    else if (value >= 10)
-        snprintf(text, size, "%.1f %s", (double)(uint64_t)(value * 10) / 10, kUnits[unit]);
-    else
-        snprintf(text, size, "%.2f %s", (double)(uint64_t)(value * 100) / 100, kUnits[unit]);
+void FormatBytesPlain(U128 bytes, char* text, size_t size) {
+    char number[48];
+    snprintf(text, size, "%s bytes", ToDecimal(bytes, number, sizeof number));
 }
 
 DialogOutcome DialogResultText(const RunResult& result, char* text, ByteSizeFormatter formatSize) {
@@ -122,7 +106,7 @@ DialogOutcome DialogResultText(const RunResult& result, char* text, ByteSizeForm
     case RUN_NO_SPACE: {
         char needed[64], available[64];
         formatSize(result.bytesNeeded, needed, sizeof needed);
-        formatSize(result.bytesFree, available, sizeof available);
+        formatSize(MakeU128(result.bytesFree), available, sizeof available);
         snprintf(text, RESULT_TEXT_SIZE, TEXT_NO_SPACE, needed, available);
         return DIALOG_NO_SPACE;
     }

@@ -40,20 +40,20 @@ DialogOutcome DialogVariables(const VariableSwitch switches[JOB_VARIABLES],
 // The dialog's job for the record's templates and output path.
 Job DialogJob(const Settings& settings, const JobVariable variables[JOB_VARIABLES]);
 
-// Formats a byte count as "295 MB"; the dialog passes the system's own.
-typedef void (*ByteSizeFormatter)(uint64_t bytes, char* text, size_t size);
-// Three significant digits in binary units (bytes, KB, MB, ... EB).
-void FormatByteSize(uint64_t bytes, char* text, size_t size);
+// Formats a byte count; the dialog passes the system's own ("295 MB").
+typedef void (*ByteSizeFormatter)(U128 bytes, char* text, size_t size);
+// "83000000 bytes": the count whole, where no formatter is given.
+void FormatBytesPlain(U128 bytes, char* text, size_t size);
 
 // The status text for a run's result (RESULT_TEXT_SIZE bytes).
 DialogOutcome DialogResultText(const RunResult& result, char* text,
-                               ByteSizeFormatter formatSize = FormatByteSize);
+                               ByteSizeFormatter formatSize = FormatBytesPlain);
 
 // One whole run of the dialog: fields to job, run, status text. The record
 // must not change during the run (pass a copy). result may be null.
 DialogOutcome RunDialogJob(const Settings& settings, const VariableSwitch switches[JOB_VARIABLES],
                            const RunControl* control, char* resultText, RunResult* result,
-                           ByteSizeFormatter formatSize = FormatByteSize);
+                           ByteSizeFormatter formatSize = FormatBytesPlain);
 
 // The same with only a cancel flag; *entries, when not null, receives the
 // number of entries written.

@@ -320,14 +320,6 @@ void FormatRunWritten(uint64_t entries, uint64_t bytes, const char* path,
         snprintf(text, size, "%s written to %s", job, name);
 }
 
-void FormatNoSpace(U128 needed, uint64_t available, const StatusFormat& format, char* text,
-                   size_t size) {
-    char neededText[96], availableText[96];
-    FormatByteCount(needed, format, neededText, sizeof neededText);
-    FormatByteCount(MakeU128(available), format, availableText, sizeof availableText);
-    snprintf(text, size, TEXT_NO_SPACE, neededText, availableText);
-}
-
 int ProgressPosition(uint64_t done, U128 total) {
     if (IsZero(total))
         return 0;

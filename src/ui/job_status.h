@@ -58,9 +58,6 @@ void FormatRunProgress(uint64_t done, U128 total, uint64_t elapsedMs, const Stat
 // "10,000,000 entries, 295 MB written to list.grx": the file's name without its folder.
 void FormatRunWritten(uint64_t entries, uint64_t bytes, const char* path,
                       const StatusFormat& format, char* text, size_t size);
-// "Not enough disk space: the list needs 295 MB, 120 MB are free".
-void FormatNoSpace(U128 needed, uint64_t available, const StatusFormat& format, char* text,
-                   size_t size);
 
 // "about 4 s left", "about 3 min left", "about 2 h left", "about 3 days left".
 void FormatTimeLeft(uint64_t ms, char* text, size_t size);

@@ -65,8 +65,8 @@ void SystemSize(uint64_t bytes, char* out, size_t size) {
         snprintf(out, size, "%llu bytes", (unsigned long long)bytes);
 }
 
-void SystemByteCount(uint64_t bytes, char* out, size_t size) {
-    FormatByteCount(MakeU128(bytes), g_systemFormat, out, size);
+void SystemByteCount(U128 bytes, char* out, size_t size) {
+    FormatByteCount(bytes, g_systemFormat, out, size);
 }
 
 void SetPart(int part, const char* text) {
@@ -241,16 +241,6 @@ DialogOutcome RunDialogJobWithProgress(const Settings& settings,
     RunResult result;
     DialogOutcome outcome =
         RunDialogJob(job, switches, &control, resultText, &result, SystemByteCount);
-    if (outcome == DIALOG_NO_SPACE) {
-        // The run's figure stops at 2^64 bytes; the count does not.
-        DialogFields fields = {job.URL, job.DownloadDestination, {}};
-        for (int v = 0; v < JOB_VARIABLES; v++)
-            fields.variables[v] = switches[v];
-        JobCount count;
-        if (CountFields(fields, &count))
-            FormatNoSpace(count.bytes, result.bytesFree, g_systemFormat, resultText,
-                          RESULT_TEXT_SIZE);
-    }
     // Read by the dialog's thread once the completion notice arrives.
     s_record.created = outcome == DIALOG_CREATED;
     s_record.entries = result.entries;

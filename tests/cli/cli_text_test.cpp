@@ -3,7 +3,9 @@
 
 #include <string>
 
+#include "cli/cli_options.h"
 #include "cli/cli_text.h"
+#include "generate/job.h"
 
 namespace {
 
@@ -65,6 +67,21 @@ TEST(CountLine, NounsAndBigNumbers) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(CountLine(c.count), c.line);
+}
+
+// A list too large for its volume names both sizes exactly, past 2^64 too.
+TEST(DescribeOutcome, NoSpaceGivesBothSizesWhole) {
+    Job job = {};
+    job.url = "u";
+    job.outputPath = "big.txt";
+    RunResult result = {};
+    result.outcome = RUN_NO_SPACE;
+    result.bytesNeeded = U128{224, 12345}; // 224 * 2^64 + 12345
+    result.bytesFree = 65730240512;
+    std::string message;
+    EXPECT_EQ(DescribeOutcome(result, job, &message), CLI_FAILED);
+    EXPECT_EQ(message, "-o big.txt: not enough free space (the list needs "
+                       "4132070672510939574329 bytes, 65730240512 are free)");
 }
 
 } // namespace

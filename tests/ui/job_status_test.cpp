@@ -42,6 +42,10 @@ void DecimalSize(uint64_t bytes, char* out, size_t size) {
 
 const StatusFormat kFormat = {GroupedNumber, DecimalSize};
 
+void TestSize(U128 bytes, char* text, size_t size) {
+    FormatByteCount(bytes, kFormat, text, size);
+}
+
 struct Var {
     bool on;
     const char* start;
@@ -347,11 +351,17 @@ TEST(JobStatus, ResultTexts) {
         FormatRunWritten(10000000, 295000000, c.path, kFormat, text, sizeof text);
         EXPECT_EQ(std::string(text), c.text);
     }
-    char text[JOB_STATUS_TEXT_SIZE];
-    FormatNoSpace(MakeU128(295000000), 120000000, kFormat, text, sizeof text);
+    // The run's refusal for want of space, worded with these sizes.
+    RunResult refused = {};
+    refused.outcome = RUN_NO_SPACE;
+    refused.bytesNeeded = MakeU128(295000000);
+    refused.bytesFree = 120000000;
+    char text[RESULT_TEXT_SIZE];
+    EXPECT_EQ(DialogResultText(refused, text, TestSize), DIALOG_NO_SPACE);
     EXPECT_EQ(std::string(text), "Not enough disk space: the list needs 295 MB, 120 MB are free");
     // Beyond what a 64-bit count holds, in exabytes still exact to the unit.
-    FormatNoSpace(U128{(uint64_t)75 << 32, 0}, 120000000, kFormat, text, sizeof text);
+    refused.bytesNeeded = U128{(uint64_t)75 << 32, 0};
+    DialogResultText(refused, text, TestSize);
     EXPECT_EQ(std::string(text),
               "Not enough disk space: the list needs 5,153,960,755,200 EB, 120 MB are free");
 }
