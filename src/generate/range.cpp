@@ -1,48 +1,5 @@
 #include "generate/range.h"
 
-#include <stdio.h>
-#include <string.h>
-
-#include "generate/template.h"
-
-void FormatVariableText(RangeVariable& variable) {
-    // "%3.3u": the precision supplies the leading zeros, the equal width adds nothing.
-    char format[32];
-    snprintf(format, sizeof format, "%%%u.%uu", (unsigned)variable.digits,
-             (unsigned)variable.digits);
-    snprintf(variable.text, sizeof variable.text, format, (unsigned)variable.current);
-}
-
-size_t ExpandTemplate(char* out, const char* tmpl, RangeVariable* variables) {
-    for (int v = 0; v < VARIABLE_COUNT; v++)
-        FormatVariableText(variables[v]);
-    size_t o = 0;
-    for (const TemplatePiece& p : ParseTemplate(tmpl).pieces) {
-        const char* text = p.literal.data();
-        size_t n = p.literal.size();
-        if (p.variable >= 0) {
-            const RangeVariable& var = variables[p.variable];
-            text = var.text;
-            n = strnlen(var.text, sizeof var.text);
-            if (n > var.digits)
-                n = var.digits; // a value wider than its digits is cut
-        }
-        if (n > MAX_LINE - o)
-            n = MAX_LINE - o;
-        memcpy(out + o, text, n);
-        o += n;
-    }
-    out[o] = '\0';
-    return o;
-}
-
-size_t ExpandedLength(const char* tmpl, const RangeVariable* variables) {
-    size_t length = 0;
-    for (const TemplatePiece& p : ParseTemplate(tmpl).pieces)
-        length += p.variable < 0 ? p.literal.size() : variables[p.variable].digits;
-    return length;
-}
-
 static bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }

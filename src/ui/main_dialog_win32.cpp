@@ -11,7 +11,6 @@
 #include <string.h>
 
 #include "cmdline/cmdline.h"
-#include "generate/range.h"
 #include "ui/dialog_run.h"
 #include "resources/resource.h"
 #include "settings/settings_store.h"
@@ -62,7 +61,7 @@ static const char* LoadStatus(UINT id) {
 // The variables' controls, in the order A, B, C.
 static const struct {
     int useId, startId, endId;
-} kVariableControls[VARIABLE_COUNT] = {
+} kVariableControls[JOB_VARIABLES] = {
     {IDC_USE_A, IDC_A_START, IDC_A_END},
     {IDC_USE_B, IDC_B_START, IDC_B_END},
     {IDC_USE_C, IDC_C_START, IDC_C_END},
@@ -111,8 +110,8 @@ static Settings s_run;
 // Reads the fields for a run in the order output path, destination, URL,
 // then each switched-on variable's texts. 0, or the status text id of the
 // first text longer than its field can hold.
-static UINT ReadRunFields(HWND dialog, VariableSwitch switches[VARIABLE_COUNT]) {
-    static char texts[VARIABLE_COUNT][2][SETTINGS_SHORT_TEXT];
+static UINT ReadRunFields(HWND dialog, VariableSwitch switches[JOB_VARIABLES]) {
+    static char texts[JOB_VARIABLES][2][SETTINGS_SHORT_TEXT];
     const struct {
         int id;
         char* out;
@@ -125,7 +124,7 @@ static UINT ReadRunFields(HWND dialog, VariableSwitch switches[VARIABLE_COUNT]) 
     for (const auto& t : longTexts)
         if (!ReadField(dialog, t.id, t.out, SETTINGS_LONG_TEXT - 1))
             return t.tooLong;
-    for (int v = 0; v < VARIABLE_COUNT; v++) {
+    for (int v = 0; v < JOB_VARIABLES; v++) {
         switches[v].enabled = IsDlgButtonChecked(dialog, kVariableControls[v].useId) == BST_CHECKED;
         texts[v][0][0] = texts[v][1][0] = '\0';
         switches[v].startText = texts[v][0];
@@ -143,7 +142,7 @@ static UINT ReadRunFields(HWND dialog, VariableSwitch switches[VARIABLE_COUNT]) 
 DWORD WINAPI GenerationWorker(LPVOID) {
     static char result[RESULT_TEXT_SIZE];
     HWND dialog = g_mainDialog;
-    VariableSwitch switches[VARIABLE_COUNT];
+    VariableSwitch switches[JOB_VARIABLES];
     UINT tooLong = ReadRunFields(dialog, switches);
     if (tooLong == 0)
         RunDialogJobWithProgress(s_run, switches, &s_stopWorker, result);
@@ -291,8 +290,8 @@ static void Restore(HWND dialog) {
     };
     for (const auto& t : texts)
         SetDlgItemTextA(dialog, t.id, t.text);
-    static const uint32_t bits[VARIABLE_COUNT] = {FLAG_USE_A, FLAG_USE_B, FLAG_USE_C};
-    for (int v = 0; v < VARIABLE_COUNT; v++)
+    static const uint32_t bits[JOB_VARIABLES] = {FLAG_USE_A, FLAG_USE_B, FLAG_USE_C};
+    for (int v = 0; v < JOB_VARIABLES; v++)
         CheckDlgButton(dialog, kVariableControls[v].useId,
                        (g_settings.flags & bits[v]) ? BST_CHECKED : BST_UNCHECKED);
 }
@@ -375,8 +374,8 @@ static void Close(HWND dialog) {
     for (const auto& f : kFields)
         ReadField(dialog, f.id, f.stored, f.capacity);
     g_settings.flags = 0;
-    static const uint32_t bits[VARIABLE_COUNT] = {FLAG_USE_A, FLAG_USE_B, FLAG_USE_C};
-    for (int v = 0; v < VARIABLE_COUNT; v++)
+    static const uint32_t bits[JOB_VARIABLES] = {FLAG_USE_A, FLAG_USE_B, FLAG_USE_C};
+    for (int v = 0; v < JOB_VARIABLES; v++)
         if (IsDlgButtonChecked(dialog, kVariableControls[v].useId) == BST_CHECKED)
             g_settings.flags |= bits[v];
     g_settings.version = PROGRAM_VERSION;

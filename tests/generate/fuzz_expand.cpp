@@ -1,14 +1,12 @@
 // libFuzzer target: template expansion against the reference expander, for
-// any template and values, through the dialog's fixed-buffer expansion (cut
-// at 256 characters) and through the job core's entry by index.
+// any template and values, through the job core's entry by index and its count.
 #include <stdint.h>
 #include <string.h>
 
 #include <string>
 
-#include "fuzz_reference.h"
+#include "reference_expand.h"
 #include "generate/job.h"
-#include "generate/range.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 16)
@@ -19,23 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     unsigned enabled = data[15];
     std::string tmpl((const char*)data + 16, size - 16);
     tmpl = tmpl.substr(0, tmpl.find('\0'));
-
-    // The dialog's expansion: a variable renders exactly its digit count.
-    RangeVariable vars[3];
-    std::string cut[3];
-    for (int v = 0; v < 3; v++) {
-        vars[v] = RangeVariable{};
-        vars[v].current = values[v];
-        vars[v].digits = widths[v];
-        cut[v] = Padded(values[v], widths[v]).substr(0, widths[v]);
-    }
-    char line[LINE_SIZE + 8];
-    memset(line, 0x55, sizeof line);
-    size_t end = ExpandTemplate(line, tmpl.c_str(), vars);
-    std::string expected = ReferenceExpand(tmpl, cut).substr(0, MAX_LINE);
-    Check(end == strlen(line) && expected == line);
-    Check((unsigned char)line[LINE_SIZE] == 0x55); // nothing written past the buffer
-    Check(ExpandedLength(tmpl.c_str(), vars) == ReferenceExpand(tmpl, cut).size());
 
     // The job core: switched-off variables vanish, values are never cut.
     Job job = {};
@@ -50,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     std::string url, destination;
     ExpandEntry(job, MakeU128(0), &url, &destination);
-    expected = ReferenceExpand(tmpl, whole);
+    std::string expected = ReferenceExpand(tmpl, whole);
     Check(url == expected && destination == expected);
     RunResult result;
     if (CheckJob(job, &result) == RUN_CREATED) {

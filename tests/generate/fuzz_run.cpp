@@ -15,7 +15,7 @@
 #include <sstream>
 #include <string>
 
-#include "fuzz_reference.h"
+#include "reference_expand.h"
 #include "generate/job.h"
 
 namespace {

@@ -20,29 +20,30 @@
 #endif
 
 #include "generate/output_file.h"
+#include "generate/job.h"
 #include "generate/range.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-RangeVariable Var(uint32_t current, uint32_t digits) {
-    RangeVariable v{};
-    v.current = current;
-    v.digits = digits;
-    return v;
-}
-
+// The expansion of one entry whose variables hold these values at these
+// widths; a width of 0 is a variable switched off.
 std::string Expand(const char* tmpl, uint32_t a, uint32_t ad, uint32_t b = 0, uint32_t bd = 0,
                    uint32_t c = 0, uint32_t cd = 0) {
-    RangeVariable vars[3] = {Var(a, ad), Var(b, bd), Var(c, cd)};
-    char out[LINE_SIZE];
-    size_t end = ExpandTemplate(out, tmpl, vars);
-    EXPECT_EQ(end, strlen(out));
-    return out;
+    Job job = {};
+    job.url = tmpl;
+    job.format = FORMAT_URLS;
+    const uint32_t values[3] = {a, b, c}, widths[3] = {ad, bd, cd};
+    for (int v = 0; v < 3; v++)
+        job.variables[v] =
+            JobVariable{widths[v] > 0, VARIABLE_NUMBERS, values[v], values[v], 1, widths[v]};
+    std::string url;
+    ExpandEntry(job, MakeU128(0), &url, nullptr);
+    return url;
 }
 
-TEST(FormatVariableText, PadsToDigitsAndKeepsWiderValuesWhole) {
+TEST(Expand, PadsToTheWidthAndKeepsWiderValuesWhole) {
     struct Case {
         uint32_t value, digits;
         const char* text;
@@ -50,20 +51,18 @@ TEST(FormatVariableText, PadsToDigitsAndKeepsWiderValuesWhole) {
         {2, 1, "2"},
         {7, 3, "007"},
         {10, 3, "010"},
-        {0, 0, ""},
+        {0, 0, ""}, // switched off
         {123, 2, "123"},
         {0, 5, "00000"},
         {4294967295u, 10, "4294967295"},
         {42, 15, "000000000000042"},
     };
-    for (const Case& c : cases) {
-        RangeVariable v = Var(c.value, c.digits);
-        FormatVariableText(v);
-        EXPECT_STREQ(v.text, c.text) << c.value << " with " << c.digits << " digits";
-    }
+    for (const Case& c : cases)
+        EXPECT_EQ(Expand("&A", c.value, c.digits), c.text)
+            << c.value << " with " << c.digits << " digits";
 }
 
-TEST(ExpandTemplate, FollowsTheTemplateSyntax) {
+TEST(Expand, FollowsTheTemplateSyntax) {
     EXPECT_EQ(Expand("pics/img&A.jpg", 2, 1), "pics/img2.jpg");
     EXPECT_EQ(Expand("x&A", 7, 3), "x007");
     EXPECT_EQ(Expand("&&A", 5, 1), "&A");      // a literal ampersand, then the letter
@@ -74,41 +73,7 @@ TEST(ExpandTemplate, FollowsTheTemplateSyntax) {
     EXPECT_EQ(Expand("a&Ab&Bc&Cd", 0, 0), "abcd"); // switched-off variables vanish
     EXPECT_EQ(Expand("&AB", 9, 1), "9B");          // only the letter after '&' counts
     EXPECT_EQ(Expand("&A&B&C", 1, 1, 22, 2, 333, 3), "122333");
-    EXPECT_EQ(Expand("&A", 123, 2), "12"); // a value wider than its digits is cut
     EXPECT_EQ(Expand("", 1, 1), "");
-}
-
-TEST(ExpandTemplate, NeverWritesPastTheLineBuffer) {
-    std::string tmpl;
-    for (int i = 0; i < 128; i++)
-        tmpl += "&A";
-    struct {
-        char out[LINE_SIZE];
-        char guard[16];
-    } buf;
-    memset(buf.guard, 0x5A, sizeof buf.guard);
-    RangeVariable vars[3] = {Var(1, 15), Var(0, 0), Var(0, 0)};
-    size_t end = ExpandTemplate(buf.out, tmpl.c_str(), vars);
-    EXPECT_EQ(end, (size_t)MAX_LINE);
-    EXPECT_EQ(strlen(buf.out), (size_t)MAX_LINE);
-    for (char g : buf.guard)
-        EXPECT_EQ(g, 0x5A);
-    EXPECT_EQ(ExpandedLength(tmpl.c_str(), vars), 128u * 15u);
-}
-
-TEST(ExpandTemplate, ExpandedLengthMatchesExpansionForRandomTemplates) {
-    std::mt19937 rng(12345);
-    const char alphabet[] = "&&&AaBbCcxX/.1 ";
-    for (int round = 0; round < 2000; round++) {
-        std::string tmpl;
-        int n = rng() % 40;
-        for (int i = 0; i < n; i++)
-            tmpl += alphabet[rng() % (sizeof alphabet - 1)];
-        RangeVariable vars[3] = {Var(rng() % 1000, 3), Var(rng() % 10, 1), Var(0, 0)};
-        char out[LINE_SIZE];
-        ExpandTemplate(out, tmpl.c_str(), vars);
-        EXPECT_EQ(ExpandedLength(tmpl.c_str(), vars), strlen(out)) << tmpl;
-    }
 }
 
 TEST(ReadNumber, ReadsUnsignedDecimalsAndRefusesTheRest) {

@@ -117,7 +117,8 @@ TEST(IsTempFileName, KnowsEveryNameFormatTempPathGives) {
 TEST(OutputFileWin32, ARelativeNameKeepsTheFolderOfTheStart) {
     char base[MAX_PATH];
     ASSERT_NE(GetTempPathA(sizeof base, base), 0u);
-    std::string first = std::string(base) + "qv-relative-" + std::to_string(GetCurrentProcessId());
+    std::string first = std::string(base) + "qv-relative-" + std::to_string(GetCurrentProcessId()) +
+                        "-" + std::to_string(GetTickCount());
     std::string second = first + "-other";
     ASSERT_TRUE(CreateDirectoryA(first.c_str(), NULL));
     ASSERT_TRUE(CreateDirectoryA(second.c_str(), NULL));

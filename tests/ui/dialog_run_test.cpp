@@ -20,6 +20,7 @@
 #include <unistd.h>
 #endif
 
+#include "../generate/reference_expand.h"
 #include "ui/dialog_run.h"
 #include "generate/output_file.h"
 #include "generate/range.h"
@@ -258,8 +259,8 @@ TEST_F(RunTest, ACancelledRunLeavesTheChosenFileAndNoTemporary) {
 }
 
 // The run writes lines from a prepared image of each entry; whatever the
-// templates, its list must equal ExpandTemplate applied to every combination.
-TEST_F(RunTest, ListEqualsExpandTemplateForEveryCombination) {
+// templates, its list must equal the reference expansion of every combination.
+TEST_F(RunTest, ListEqualsTheReferenceExpansionOfEveryCombination) {
     std::mt19937 rng(2024);
     const char alphabet[] = "&&&&AaBbCcx/.9 -";
     std::string out = Path("random.grx");
@@ -270,7 +271,6 @@ TEST_F(RunTest, ListEqualsExpandTemplateForEveryCombination) {
                 t += alphabet[rng() % (sizeof alphabet - 1)];
         std::string texts[3][2];
         VariableSwitch sw[3];
-        RangeVariable vars[3] = {};
         for (int v = 0; v < 3; v++) {
             uint32_t digits = 1 + rng() % 3, start = rng() % 20, count = 1 + rng() % 3;
             char buf[16];
@@ -287,23 +287,18 @@ TEST_F(RunTest, ListEqualsExpandTemplateForEveryCombination) {
         }
         JobVariable jobVars[3];
         ASSERT_EQ(DialogVariables(sw, jobVars), DIALOG_CREATED);
-        for (int v = 0; v < 3; v++) {
-            vars[v].start = jobVars[v].start;
-            vars[v].end = jobVars[v].end;
-            vars[v].digits = jobVars[v].enabled ? jobVars[v].width : 0;
-        }
+        // A switched-off variable renders as nothing and has the one value 0.
         std::string expected;
-        char line[LINE_SIZE];
+        const JobVariable* vars = jobVars;
         for (uint32_t a = vars[0].start; a <= vars[0].end; a++)
             for (uint32_t b = vars[1].start; b <= vars[1].end; b++)
                 for (uint32_t c = vars[2].start; c <= vars[2].end; c++) {
-                    vars[0].current = a;
-                    vars[1].current = b;
-                    vars[2].current = c;
-                    ExpandTemplate(line, tmpl[0].c_str(), vars);
-                    expected += std::string("URL: ") + line + "\r\n";
-                    ExpandTemplate(line, tmpl[1].c_str(), vars);
-                    expected += std::string("File: ") + line + "\r\n";
+                    const uint32_t now[3] = {a, b, c};
+                    std::string values[3];
+                    for (int v = 0; v < 3; v++)
+                        values[v] = vars[v].enabled ? Padded(now[v], vars[v].width) : "";
+                    expected += "URL: " + ReferenceExpand(tmpl[0], values) + "\r\n";
+                    expected += "File: " + ReferenceExpand(tmpl[1], values) + "\r\n";
                 }
         ASSERT_EQ(Read(out), expected) << "'" << tmpl[0] << "' '" << tmpl[1] << "'";
     }

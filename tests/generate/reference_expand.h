@@ -1,7 +1,7 @@
-// A small reference expander for the fuzz targets: the template syntax read
+// A small reference expander for the tests and fuzz targets: the template syntax read
 // character by character, independently of the parser the program uses.
-#ifndef QUORVEL_TESTS_FUZZ_REFERENCE_H
-#define QUORVEL_TESTS_FUZZ_REFERENCE_H
+#ifndef QUORVEL_TESTS_REFERENCE_EXPAND_H
+#define QUORVEL_TESTS_REFERENCE_EXPAND_H
 
 #include <stdlib.h>
 
