@@ -13,6 +13,12 @@ extern const char g_buildDate[]; // "Oct 12 2008"
 extern char g_unrecognisedOptions[OPTION_TEXT_SIZE];
 extern const char g_buildTime[]; // "16:31:20"
 
+// The variables' controls, in the order A, B, C.
+struct VariableControls {
+    int useId, startId, endId;
+};
+extern const VariableControls g_variableControls[3];
+
 INT_PTR CALLBACK MainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 void EnableStart(BOOL enable);
 void SetProcessPriorityIndex(int index);

@@ -58,10 +58,7 @@ static const char* LoadStatus(UINT id) {
     return s_statusScratch;
 }
 
-// The variables' controls, in the order A, B, C.
-static const struct {
-    int useId, startId, endId;
-} kVariableControls[JOB_VARIABLES] = {
+const VariableControls g_variableControls[JOB_VARIABLES] = {
     {IDC_USE_A, IDC_A_START, IDC_A_END},
     {IDC_USE_B, IDC_B_START, IDC_B_END},
     {IDC_USE_C, IDC_C_START, IDC_C_END},
@@ -125,15 +122,16 @@ static UINT ReadRunFields(HWND dialog, VariableSwitch switches[JOB_VARIABLES]) {
         if (!ReadField(dialog, t.id, t.out, SETTINGS_LONG_TEXT - 1))
             return t.tooLong;
     for (int v = 0; v < JOB_VARIABLES; v++) {
-        switches[v].enabled = IsDlgButtonChecked(dialog, kVariableControls[v].useId) == BST_CHECKED;
+        switches[v].enabled =
+            IsDlgButtonChecked(dialog, g_variableControls[v].useId) == BST_CHECKED;
         texts[v][0][0] = texts[v][1][0] = '\0';
         switches[v].startText = texts[v][0];
         switches[v].endText = texts[v][1];
         // The texts of a switched-off variable play no part.
         if (switches[v].enabled &&
-            (!ReadField(dialog, kVariableControls[v].startId, texts[v][0],
+            (!ReadField(dialog, g_variableControls[v].startId, texts[v][0],
                         SETTINGS_SHORT_TEXT - 1) ||
-             !ReadField(dialog, kVariableControls[v].endId, texts[v][1], SETTINGS_SHORT_TEXT - 1)))
+             !ReadField(dialog, g_variableControls[v].endId, texts[v][1], SETTINGS_SHORT_TEXT - 1)))
             return IDS_RANGE_TOO_LONG;
     }
     return 0;
@@ -292,7 +290,7 @@ static void Restore(HWND dialog) {
         SetDlgItemTextA(dialog, t.id, t.text);
     static const uint32_t bits[JOB_VARIABLES] = {FLAG_USE_A, FLAG_USE_B, FLAG_USE_C};
     for (int v = 0; v < JOB_VARIABLES; v++)
-        CheckDlgButton(dialog, kVariableControls[v].useId,
+        CheckDlgButton(dialog, g_variableControls[v].useId,
                        (g_settings.flags & bits[v]) ? BST_CHECKED : BST_UNCHECKED);
 }
 
@@ -376,7 +374,7 @@ static void Close(HWND dialog) {
     g_settings.flags = 0;
     static const uint32_t bits[JOB_VARIABLES] = {FLAG_USE_A, FLAG_USE_B, FLAG_USE_C};
     for (int v = 0; v < JOB_VARIABLES; v++)
-        if (IsDlgButtonChecked(dialog, kVariableControls[v].useId) == BST_CHECKED)
+        if (IsDlgButtonChecked(dialog, g_variableControls[v].useId) == BST_CHECKED)
             g_settings.flags |= bits[v];
     g_settings.version = PROGRAM_VERSION;
 

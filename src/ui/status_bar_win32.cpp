@@ -82,24 +82,16 @@ struct FieldTexts {
     DialogFields fields;
 };
 
-const struct {
-    int useId, startId, endId;
-} kVariableControls[JOB_VARIABLES] = {
-    {IDC_USE_A, IDC_A_START, IDC_A_END},
-    {IDC_USE_B, IDC_B_START, IDC_B_END},
-    {IDC_USE_C, IDC_C_START, IDC_C_END},
-};
-
 void ReadFields(FieldTexts* f) {
     GetDlgItemTextA(s_dialog, IDC_URL, f->url, sizeof f->url);
     GetDlgItemTextA(s_dialog, IDC_DOWNLOAD_TO, f->destination, sizeof f->destination);
     f->fields.url = f->url;
     f->fields.destination = f->destination;
     for (int v = 0; v < JOB_VARIABLES; v++) {
-        GetDlgItemTextA(s_dialog, kVariableControls[v].startId, f->texts[v][0], kStartEndText);
-        GetDlgItemTextA(s_dialog, kVariableControls[v].endId, f->texts[v][1], kStartEndText);
+        GetDlgItemTextA(s_dialog, g_variableControls[v].startId, f->texts[v][0], kStartEndText);
+        GetDlgItemTextA(s_dialog, g_variableControls[v].endId, f->texts[v][1], kStartEndText);
         VariableSwitch& sw = f->fields.variables[v];
-        sw.enabled = IsDlgButtonChecked(s_dialog, kVariableControls[v].useId) == BST_CHECKED;
+        sw.enabled = IsDlgButtonChecked(s_dialog, g_variableControls[v].useId) == BST_CHECKED;
         sw.startText = f->texts[v][0];
         sw.endText = f->texts[v][1];
     }
