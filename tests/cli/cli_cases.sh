@@ -23,6 +23,8 @@ cd "$work" || exit 1
 cases=0
 failures=0
 try="Try 'quorvel-cli --help'."
+under_wine=0
+case "${program[0]}" in *wine*) under_wine=1 ;; esac
 
 # check NAME STATUS STDOUT STDERR -- ARGS...: runs the program with ARGS and
 # compares all three exactly.
@@ -32,6 +34,9 @@ check() {
     cases=$((cases + 1))
     "${program[@]}" "$@" >"$work/out" 2>"$work/err" </dev/null
     local got=$?
+    # Under Wine, Wine's own processes (a prefix still settling) may report on
+    # the same standard error; quorvel-cli's lines never start with "wine: ".
+    [ "$under_wine" = 1 ] && sed -i '/^wine: /d' "$work/err"
     printf '%s' "$out" >"$work/want-out"
     local bad=""
     [ "$got" = "$status" ] || bad="status $got, expected $status"
