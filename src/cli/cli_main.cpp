@@ -159,7 +159,11 @@ int main(int argc, char** argv) {
     if (!judgement.findings.empty())
         return CLI_FAILED;
 
+    // The whole list, or one part of it (BuildJob has checked --part).
     JobSlice slice = {MakeU128(0), prepared.entries};
+    uint64_t part = 0, parts = 0;
+    if (arguments.partGiven && ParsePart(arguments.part.c_str(), &part, &parts))
+        slice = JobPart(prepared.entries, part, parts);
     if (arguments.count || preview > 0) {
         JobCount count = CountPrepared(prepared, &slice);
         if (preview > 0 && !WritePreview(prepared, slice, preview, stdout))

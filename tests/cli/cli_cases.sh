@@ -208,17 +208,20 @@ check "preview: the last entries of 2^96" 0 \
 # ---- errors: one line, the option named, status 1 or 2, nothing on stdout ----
 check "start above end" 1 "" $'quorvel-cli: -B 20:10: start is above end\n' -- -B 20:10 u d
 check "digits differ" 1 "" \
-    $'quorvel-cli: -A 01:100: Number of digits for start and end must be equal\n' -- -A 01:100 u d
+    $'quorvel-cli: -A 01:100: start and end need the same number of digits when start has a leading zero\n' -- -A 01:100 u d
 check "not a number" 1 "" \
-    $'quorvel-cli: -C 1x:9: Invalid number (START and END are 1 to 15 digits, or single letters)\n' \
+    $'quorvel-cli: -C 1x:9: invalid number (START and END are 1 to 15 digits, or single letters)\n' \
     -- -C 1x:9 u d
-check "above 32 bits" 1 "" $'quorvel-cli: -A 0:4294967296: Invalid number (at most 4294967295)\n' \
+check "above 32 bits" 1 "" $'quorvel-cli: -A 0:4294967296: invalid number (at most 4294967295)\n' \
     -- -A 0:4294967296 u d
 check "letters of two cases" 1 "" \
     $'quorvel-cli: -A a:Z: start and end must both be numbers, or letters of the same case\n' \
     -- -A a:Z u d
 check "step 0" 1 "" $'quorvel-cli: -A 1:9:0: step must be a whole number from 1 to 4294967295\n' \
     -- -A 1:9:0 u d
+check "an empty step" 1 "" \
+    $'quorvel-cli: -A 1:10:: the step after the second \':\' is empty (drop the \':\' for a step of 1)\n' \
+    -- -A 1:10: u d
 check "no colon" 1 "" $'quorvel-cli: -A 15: expected START:END or START:END:STEP\n' -- -A 15 u d
 check "LF in a template" 1 "" $'quorvel-cli: the URL template holds a line break (CR or LF)\n' \
     -- $'u\nv' d
@@ -283,6 +286,10 @@ check "aria2, curl, urls: UTF-8" 0 $'u1\n out=d/\xd0\x97\xe4\xb8\xad1\n' "" \
 check "missing folder" 1 "" "quorvel-cli: -o no-such-folder/list.txt: *" -- -o no-such-folder/list.txt u d
 check "unknown option" 2 "" "quorvel-cli: unknown option '--bogus'. $try
 " -- --bogus u d
+check "unknown option alone" 2 "" "quorvel-cli: unknown option '--bogus'. $try
+" -- --bogus
+check "unknown short option alone" 2 "" "quorvel-cli: unknown option '-x'. $try
+" -- -x
 check "missing template" 2 "" "quorvel-cli: missing URL-TEMPLATE. $try
 " -- -A 1:2
 check "three templates" 2 "" "quorvel-cli: unexpected argument 'e' after the two templates. $try
@@ -300,6 +307,40 @@ check "option given twice" 2 "" "quorvel-cli: option -A given more than once. $t
 " -- -A 1:2 -A 1:3 u d
 check "preview 0" 2 "" "quorvel-cli: -p 0: not a whole number from 1. $try
 " -- -p 0 -f urls u
+
+# ---- parts: --part K/N, the K-th of N consecutive slices ----
+check "--part: the middle slice" 0 $'u4\nu5\nu6\n' "" -- --part 2/3 -f urls -A 1:10 'u&A'
+check "--part: the last slice takes the rest" 0 $'u7\nu8\nu9\nu10\n' "" -- --part 3/3 -f urls -A 1:10 'u&A'
+check "--part: each curl part has its header" 0 \
+    $'globoff\nfail\ncreate-dirs\nurl = "u2"\noutput = "d2"\n' "" -- --part 2/2 -f curl -A 1:2 'u&A' 'd&A'
+check "--part: an empty part" 0 "" "" -- --part 1/5 -f urls -A 1:2 'u&A'
+check "--part with -n" 0 $'4 entries, 13 bytes\n' "" -- --part 3/3 -n -f urls -A 1:10 'u&A'
+check "--part with -p" 0 $'u7\n...\nu10\n4 entries, 13 bytes\n' "" -- --part 3/3 -p 1 -f urls -A 1:10 'u&A'
+# The last 2^64 entries: A at its last value; each of B's and C's 2^32 values
+# stands in 2^32 entries, and the digits of 0 ... 4294967295 add up to 41838561850.
+check "--part: the last part of 2^96 entries at once" 0 \
+    $'4294967295.0.0\n...\n4294967295.4294967295.4294967295\n18446744073709551616 entries, 599198182673070686208 bytes\n' "" \
+    -- --part 4294967296/4294967296 -p 1 -f urls \
+    -A 0:4294967295 -B 0:4294967295 -C 0:4294967295 '&A.&B.&C'
+check "--part 0/3" 2 "" "quorvel-cli: --part 0/3: expected K/N, whole numbers with 1 <= K <= N. $try
+" -- --part 0/3 -f urls u
+check "--part 4/3" 2 "" "quorvel-cli: --part 4/3: expected K/N, whole numbers with 1 <= K <= N. $try
+" -- --part 4/3 -f urls u
+check "--part x/2" 2 "" "quorvel-cli: --part x/2: expected K/N, whole numbers with 1 <= K <= N. $try
+" -- --part x/2 -f urls u
+check "--format and --output" 0 "" "" -- --format urls --output list.out u
+# Joined parts are the whole list, in every format (the header once).
+cases=$((cases + 1))
+for f in grx aria2 curl urls; do
+    dest='d/&A-&B'; [ "$f" = urls ] && dest=''
+    "${program[@]}" -f "$f" -A 1:13 -B a:c 'u&A&B' ${dest:+"$dest"} >"$work/whole" 2>/dev/null
+    : >"$work/joined"
+    for k in 1 2 3 4 5 6 7; do
+        "${program[@]}" --part $k/7 -f "$f" -A 1:13 -B a:c 'u&A&B' ${dest:+"$dest"} >"$work/part" 2>/dev/null
+        if [ "$f" = curl ] && [ $k -gt 1 ]; then tail -n +4 "$work/part" >>"$work/joined"; else cat "$work/part" >>"$work/joined"; fi
+    done
+    cmp -s "$work/whole" "$work/joined" || { failures=$((failures + 1)); echo "FAIL: --part: joined $f parts differ from the whole list"; }
+done
 
 # ---- help and version ----
 check "version" 0 $'quorvel-cli 0.10\n' "" -- -V

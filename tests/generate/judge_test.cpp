@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "generate/codepage.h"
 #include "generate/collision.h"
 #include "generate/judge.h"
 #include "generate/prepared_job.h"
@@ -95,60 +96,66 @@ TEST(JudgeJob, FindsWhatTheUserProbablyDidNotMean) {
         EXPECT_EQ(Findings(c.job), c.findings) << c.name;
 }
 
-TEST(JudgeJob, RefusesWithTheReason){struct Case{const char * name;
-Job job;
-JobRefusal refusal;
-const char* reason;
-} // namespace
-cases[] = {
-    {"an empty URL template", MakeJob(FORMAT_CURL, "", "x&A", Numbers(1, 3, 0)), REFUSE_EMPTY_URL,
-     "every entry's URL would be empty: the URL template is empty or holds only variables "
-     "that are off"},
-    {"only variables that are off", MakeJob(FORMAT_URLS, "&B", nullptr, Numbers(1, 2, 0)),
-     REFUSE_EMPTY_URL,
-     "every entry's URL would be empty: the URL template is empty or holds only variables "
-     "that are off"},
-    {"aria2: a leading blank in a file name",
-     MakeJob(FORMAT_ARIA2, "u&A", "dl/ lead&A.jpg", Numbers(1, 2, 0)), REFUSE_BLANK_NAME,
-     "aria2 trims blanks at the ends of folder and file names: \" lead1.jpg\" in the "
-     "destination would lose them"},
-    {"aria2: a trailing blank in a folder name",
-     MakeJob(FORMAT_ARIA2, "u&A", "dl /&A.jpg", Numbers(1, 2, 0)), REFUSE_BLANK_NAME,
-     "aria2 trims blanks at the ends of folder and file names: \"dl \" in the destination "
-     "would lose them"},
-    {"aria2: an empty folder name", MakeJob(FORMAT_ARIA2, "u&A", "dl//&A", Numbers(1, 2, 0)),
-     REFUSE_BLANK_NAME,
-     "aria2 drops an empty folder name: the destination holds two separators in a row"},
-    {"grx: a character the code page lacks",
-     MakeJob(FORMAT_GRX, "u&A", "d/\xd0\x97&A", Numbers(1, 2, 0)), REFUSE_CODE_PAGE,
+// The code page of a GRX list: the system's on Windows, Windows-1252 elsewhere.
 #ifdef _WIN32
-     nullptr},
+const char* const kCodePageReason = nullptr;
 #else
-     "the GRX list cannot hold \"\xd0\x97\" (U+0417) (code page 1252): choose another list "
-     "type, or change the destination"},
+const char* const kCodePageReason =
+    "the GRX list cannot hold \"\xd0\x97\" (U+0417) (code page 1252): choose another list type, "
+    "or change the destination";
 #endif
-    {"grx: not UTF-8", MakeJob(FORMAT_GRX, "u\xff&A", "d&A", Numbers(1, 2, 0)), REFUSE_NOT_UTF8,
-     "the URL template is not UTF-8 text (byte 0xFF), which a GRX list needs"},
-};
-for (const Case& c : cases) {
+
+TEST(JudgeJob, RefusesWithTheReason) {
+    const char* const kEmpty = "every entry's URL would be empty: the URL template is empty or "
+                               "holds only variables that are off";
+    struct Case {
+        const char* name;
+        Job job;
+        JobRefusal refusal;
+        const char* reason; // null: not compared
+    } cases[] = {
+        {"an empty URL template", MakeJob(FORMAT_CURL, "", "x&A", Numbers(1, 3, 0)),
+         REFUSE_EMPTY_URL, kEmpty},
+        {"only variables that are off", MakeJob(FORMAT_URLS, "&B", nullptr, Numbers(1, 2, 0)),
+         REFUSE_EMPTY_URL, kEmpty},
+        {"aria2: a leading blank in a file name",
+         MakeJob(FORMAT_ARIA2, "u&A", "dl/ lead&A.jpg", Numbers(1, 2, 0)), REFUSE_BLANK_NAME,
+         "aria2 trims blanks at the ends of folder and file names: \" lead1.jpg\" in the "
+         "destination would lose them"},
+        {"aria2: a trailing blank in a folder name",
+         MakeJob(FORMAT_ARIA2, "u&A", "dl /&A.jpg", Numbers(1, 2, 0)), REFUSE_BLANK_NAME,
+         "aria2 trims blanks at the ends of folder and file names: \"dl \" in the destination "
+         "would lose them"},
+        {"aria2: an empty folder name", MakeJob(FORMAT_ARIA2, "u&A", "dl//&A", Numbers(1, 2, 0)),
+         REFUSE_BLANK_NAME,
+         "aria2 drops an empty folder name: the destination holds two separators in a row"},
+        {"grx: a character the code page lacks",
+         MakeJob(FORMAT_GRX, "u&A", "d/\xd0\x97&A", Numbers(1, 2, 0)), REFUSE_CODE_PAGE,
+         kCodePageReason},
+        {"grx: not UTF-8", MakeJob(FORMAT_GRX, "u\xff&A", "d&A", Numbers(1, 2, 0)), REFUSE_NOT_UTF8,
+         "the URL template is not UTF-8 text (byte 0xFF), which a GRX list needs"},
+    };
+    for (const Case& c : cases) {
+        JobJudgement judgement;
+        JudgeJob(c.job, &judgement);
+        EXPECT_EQ(judgement.refusal.outcome, RUN_REFUSED) << c.name;
+        EXPECT_EQ(judgement.refusal.refusal, c.refusal) << c.name;
+        if (c.reason) {
+            EXPECT_EQ(judgement.reason, c.reason) << c.name;
+        }
+        EXPECT_TRUE(judgement.findings.empty()) << c.name;
+        RunResult result;
+        EXPECT_EQ(CheckJob(c.job, &result), RUN_REFUSED) << c.name;
+    }
+    // Blanks inside names are fine, and so is a euro sign in Windows-1252.
     JobJudgement judgement;
-    JudgeJob(c.job, &judgement);
-    EXPECT_EQ(judgement.refusal.outcome, RUN_REFUSED) << c.name;
-    EXPECT_EQ(judgement.refusal.refusal, c.refusal) << c.name;
-    if (c.reason)
-        EXPECT_EQ(judgement.reason, c.reason) << c.name;
-    EXPECT_TRUE(judgement.findings.empty()) << c.name;
-    RunResult result;
-    EXPECT_EQ(CheckJob(c.job, &result), RUN_REFUSED) << c.name;
-}
-// Blanks inside names, and grx characters of Windows-1252, are fine.
-JobJudgement judgement;
-JudgeJob(MakeJob(FORMAT_ARIA2, "u&A", "my dl/a b&A.jpg", Numbers(1, 2, 0)), &judgement);
-EXPECT_EQ(judgement.refusal.outcome, RUN_CREATED) << judgement.reason;
-#ifndef _WIN32
-JudgeJob(MakeJob(FORMAT_GRX, "u&A", "d/\xc3\xa9\xe2\x82\xac&A", Numbers(1, 2, 0)), &judgement);
-EXPECT_EQ(judgement.refusal.outcome, RUN_CREATED) << judgement.reason;
-#endif
+    JudgeJob(MakeJob(FORMAT_ARIA2, "u&A", "my dl/a b&A.jpg", Numbers(1, 2, 0)), &judgement);
+    EXPECT_EQ(judgement.refusal.outcome, RUN_CREATED) << judgement.reason;
+    if (ListCodePage() == 1252) {
+        JudgeJob(MakeJob(FORMAT_GRX, "u&A", "d/\xc3\xa9\xe2\x82\xac&A", Numbers(1, 2, 0)),
+                 &judgement);
+        EXPECT_EQ(judgement.refusal.outcome, RUN_CREATED) << judgement.reason;
+    }
 }
 
 // Every entry of a small job expanded, and the duplicates found by brute force.
