@@ -36,6 +36,8 @@ names() {
 }
 
 # ---- a large run stopped while it writes ------------------------------------
+# README, "What Quorvel guarantees", "the process is killed during a run" and
+# "quorvel-cli stopped by Ctrl-C, SIGTERM or SIGHUP".
 
 # The descriptor of the list being written, once it holds a megabyte; empty
 # when the run has not got there within 10 s.
@@ -123,6 +125,8 @@ end_of_run() {
     pid=""
 }
 
+# README, "What Quorvel guarantees", "quorvel-cli stopped by Ctrl-C, SIGTERM or
+# SIGHUP, also while it waits for the reader of a fifo or pipe".
 # blocked NAME SIGNAL STATUS HOW: a run that waits on the fifo "p" (HOW: -o p
 # with no reader, -o p with a reader that sleeps, - or /dev/stdout as the
 # writing end of p) must end at the first SIGNAL at once.
@@ -170,6 +174,9 @@ blocked "-o - into a pipe whose reader sleeps" TERM 143 -
 blocked "-o /dev/stdout into a pipe whose reader sleeps" HUP 129 /dev/stdout
 
 # ---- where the list goes -----------------------------------------------------
+
+# README, "What Quorvel guarantees", "quorvel-cli -o /dev/stdout, /dev/stderr,
+# /dev/fd/N, /proc/self/fd/N": written through, the file behind never replaced.
 
 job=(-A 1:2 'http://h/&A' 'f&A')
 "$cli" "${job[@]}" >list.expected
@@ -228,7 +235,8 @@ fault "a read-only list" 1 "quorvel-cli: -o list.txt: Permission denied"
 [ "$(names)" = "list.txt" ] || fail "a read-only list: files: $(names)"
 rm -f list.txt
 
-# A dangling link creates its target and stays a link, as a shell redirect does.
+# README, "What Quorvel guarantees", "a symbolic link as the list (Linux)": a
+# dangling link creates its target and stays a link, as a shell redirect does.
 mkdir real
 ln -s real/list.txt list.txt
 fault "a dangling link" 0 ""
@@ -247,7 +255,8 @@ fault "a link loop" 1 "quorvel-cli: -o list.txt: Too many levels of symbolic lin
 [ "$(names)" = "list.txt loop" ] || fail "a link loop: files: $(names)"
 rm -f list.txt loop
 
-# Root replacing another user's list keeps its owner, group and mode.
+# README, "What Quorvel guarantees", "root replacing another user's list
+# (Linux)": it keeps its owner, group and mode.
 if [ "$(id -u)" = 0 ] && id nobody >/dev/null 2>&1 && getent group nogroup >/dev/null; then
     printf 'the old list\n' >list.txt
     chown nobody:nogroup list.txt

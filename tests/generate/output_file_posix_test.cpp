@@ -356,8 +356,9 @@ TEST_P(OutputFileTest, AReadOnlyListIsRefusedBeforeAnythingIsWritten) {
     }
 }
 
-// As a shell redirect does: a dangling link creates the file it names and stays
-// a link; a loop is an error that writes nothing.
+// README, "What Quorvel guarantees", "a symbolic link as the list (Linux)": as a
+// shell redirect does, a dangling link creates the file it names and stays a
+// link; a loop is an error that writes nothing.
 TEST_P(OutputFileTest, ADanglingLinkCreatesItsTargetAndStaysALink) {
     fs::create_directory(folder_ / "real");
     struct Case {
@@ -412,8 +413,9 @@ TEST_P(OutputFileTest, ALinkIntoAMissingFolderCreatesNothing) {
     EXPECT_TRUE(fs::is_symlink(target_));
 }
 
-// Root replacing another user's list keeps it that user's, as writing it in
-// place would: owner, group and mode.
+// README, "What Quorvel guarantees", "root replacing another user's list
+// (Linux)": it stays that user's, as writing it in place would: owner, group
+// and mode.
 TEST_P(OutputFileTest, RootKeepsAnotherUsersListHis) {
     struct passwd* nobody = getpwnam("nobody");
     struct group* nogroup = getgrnam("nogroup");
@@ -482,6 +484,7 @@ TEST(OutputFileDevice, AFullDeviceReportsItsError) {
     CloseOutput(&file, false, &error);
 }
 
+// README, "What Quorvel guarantees", "quorvel-cli -o /dev/stdout, ...".
 // Standard output, through the names a shell knows for it and its kin: the
 // list goes through the descriptor, after what the file behind it already
 // holds and before what comes later; that file is never replaced.
