@@ -6,8 +6,8 @@
 // complete list is linked to a fresh temporary name and renamed over the chosen
 // file. Elsewhere the list goes to a named temporary file from the start.
 //
-// Every temporary file is locked (flock) for as long as it exists and carries
-// TEMP_FILE_MODE until just before its rename. A run removes, in the folder it
+// Every temporary file is locked (flock) for as long as it exists and, once
+// locked, carries TEMP_FILE_MODE until just before its rename. A run removes, in the folder it
 // writes to, the files of the temporary naming with that mode, unchanged since
 // before it began and locked by no one: what a killed run left, never a file
 // the program did not make, never the chosen file.
@@ -244,10 +244,13 @@ static void SweepTemporaries(const std::string& target, const struct timespec& s
     closedir(dir);
 }
 
-// Marks a new temporary file: its lock for as long as it exists, its mode.
+// Marks a new temporary file, made with no permissions at all: first its lock,
+// held for as long as the file exists, then its mode. A file that carries the
+// mode is thus always locked while its run lives; where the file system has no
+// locks it gets no mark, and no sweep ever takes it.
 static void MarkTemporary(int fd) {
-    flock(fd, LOCK_EX | LOCK_NB); // where the file system has no locks, no sweep takes it
-    fchmod(fd, TEMP_FILE_MODE);
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+        fchmod(fd, TEMP_FILE_MODE);
 }
 
 // An unnamed file in the folder of path, or -1 where there is none to be had.
@@ -259,7 +262,7 @@ static int OpenAnonymous(const std::string& path) {
         return -1;
     // Fails where the file system has no unnamed files (EOPNOTSUPP, or EISDIR
     // from kernels that do not know the flag); the caller then names one.
-    return open(FolderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, TEMP_FILE_MODE);
+    return open(FolderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0);
 #else
     (void)path;
     return -1;
@@ -277,10 +280,8 @@ static bool NameTemporary(const char* source, const std::string& path, std::stri
             *error = ENAMETOOLONG;
             return false;
         }
-        bool made =
-            source
-                ? linkat(AT_FDCWD, source, AT_FDCWD, temp, AT_SYMLINK_FOLLOW) == 0
-                : (*fd = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, TEMP_FILE_MODE)) >= 0;
+        bool made = source ? linkat(AT_FDCWD, source, AT_FDCWD, temp, AT_SYMLINK_FOLLOW) == 0
+                           : (*fd = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0)) >= 0;
         if (made) {
             *tempPath = temp;
             return true;

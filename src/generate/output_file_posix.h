@@ -23,9 +23,10 @@ void InterruptOutput();
 // Undoes InterruptOutput: for tests that go on after one.
 void ResumeOutput();
 
-// The permissions a temporary file carries from its creation to the moment
-// before its rename: write-only for its owner, which no ordinary file is. With
-// its name ("~qv", eight hex digits, ".tmp") it marks what a killed run left.
+// The permissions a temporary file carries from just after its creation (once
+// it is locked) to the moment before its rename: write-only for its owner,
+// which no ordinary file is. With its name ("~qv", eight hex digits, ".tmp")
+// it marks what a killed run left.
 enum { TEMP_FILE_MODE = 0200 };
 
 #endif
