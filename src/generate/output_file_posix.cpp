@@ -111,13 +111,21 @@ static int DescriptorNamed(const std::string& path) {
         if (path == s.name)
             return s.fd;
     char own[32];
-    snprintf(own, sizeof own, "/proc/%d/fd/", (int)getpid());
-    const char* const prefixes[] = {"/dev/fd/", "/proc/self/fd/", "/proc/thread-self/fd/", own};
+    snprintf(own, sizeof own, "/proc/%d/", (int)getpid());
+    const char* const prefixes[] = {"/dev/", "/proc/self/", "/proc/thread-self/", own};
     for (const char* prefix : prefixes) {
         size_t n = strlen(prefix);
         if (path.compare(0, n, prefix) != 0)
             continue;
-        std::string digits = path.substr(n);
+        std::string rest = path.substr(n);
+        // A thread's own folder (/proc/PID/task/TID/fd) holds the same descriptors.
+        size_t task = rest.compare(0, 5, "task/") == 0 ? rest.find('/', 5) : std::string::npos;
+        if (prefix == own && task != std::string::npos && task > 5 &&
+            rest.find_first_not_of("0123456789", 5) == task)
+            rest = rest.substr(task + 1);
+        if (rest.compare(0, 3, "fd/") != 0)
+            continue;
+        std::string digits = rest.substr(3);
         if (digits.empty() || digits.size() > 9 ||
             digits.find_first_not_of("0123456789") != std::string::npos)
             return -1;
@@ -139,6 +147,16 @@ static bool ResolveTarget(const char* path, std::string* target, int* fd, uint32
         if (lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
             *target = p; // a missing file (or folder) is the open's to report
             return true;
+        }
+        // A link in a descriptor folder reached by another way (from /dev, or
+        // through a link to /proc/self/fd) is that descriptor too.
+        char folder[PATH_MAX];
+        size_t slash = p.rfind('/');
+        if (realpath(FolderOf(p).c_str(), folder)) {
+            *fd = DescriptorNamed(folder +
+                                  ("/" + p.substr(slash == std::string::npos ? 0 : slash + 1)));
+            if (*fd >= 0)
+                return true;
         }
         if (hops == 40) { // the system's own limit (SYMLOOP_MAX)
             *error = ELOOP;

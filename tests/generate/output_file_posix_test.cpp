@@ -516,9 +516,12 @@ TEST_F(OutputFileDescriptor, IsWrittenThroughNeverReplaced) {
         {"/dev/fd/57", spare},
         {"/proc/self/fd/57", spare},
         {"/proc/" + pid + "/fd/57", spare},
-        {(fs::path(folder_) / "to-stdout").string(), STDOUT_FILENO}, // a link to /dev/stdout
+        {"/proc/self/task/" + std::to_string(gettid()) + "/fd/57", spare},
+        {(folder_ / "to-stdout").string(), STDOUT_FILENO}, // a link to /dev/stdout
+        {(folder_ / "fds" / "57").string(), spare},        // through a link to /proc/self/fd
     };
     fs::create_symlink("/dev/stdout", folder_ / "to-stdout");
+    fs::create_symlink("/proc/self/fd", folder_ / "fds");
     for (const Case& c : cases) {
         WriteAll(out_, "# header\n");
         struct stat before;
@@ -545,7 +548,7 @@ TEST_F(OutputFileDescriptor, IsWrittenThroughNeverReplaced) {
         struct stat after;
         ASSERT_EQ(stat(out_.c_str(), &after), 0);
         EXPECT_EQ(after.st_ino, before.st_ino) << c.path << ": replaced";
-        EXPECT_EQ(Names(folder_), (std::set<std::string>{"out.txt", "to-stdout"})) << c.path;
+        EXPECT_EQ(Names(folder_), (std::set<std::string>{"fds", "out.txt", "to-stdout"})) << c.path;
     }
 }
 
