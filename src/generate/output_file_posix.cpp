@@ -7,10 +7,10 @@
 // file. Elsewhere the list goes to a named temporary file from the start.
 //
 // Every temporary file is locked (flock) for as long as it exists and, once
-// locked, carries TEMP_FILE_MODE until just before its rename. A run removes, in the folder it
-// writes to, the files of the temporary naming with that mode, unchanged since
-// before it began and locked by no one: what a killed run left, never a file
-// the program did not make, never the chosen file.
+// locked, carries TEMP_FILE_MODE until just before its rename. A run removes,
+// in the folder it writes to, the files of the temporary naming with that
+// mode, unchanged since before it began and locked by no one: what a killed
+// run left, never a file the program did not make, never the chosen file.
 #include "generate/output_file.h"
 #include "generate/output_file_posix.h"
 

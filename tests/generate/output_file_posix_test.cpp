@@ -438,27 +438,6 @@ TEST_P(OutputFileTest, RootKeepsAnotherUsersListHis) {
     EXPECT_EQ(Names(folder_), std::set<std::string>{"list.txt"});
 }
 
-// A fifo without a reader is waited for, as a shell redirect does, until an
-// interrupt: then the open ends at once with EINTR.
-TEST_P(OutputFileTest, AnInterruptEndsTheWaitForAFifosReader) {
-    ASSERT_EQ(mkfifo(target_.c_str(), 0600), 0);
-    bool opened = true;
-    uint32_t error = 0;
-    std::thread run([&] {
-        OutputFile file;
-        opened = OpenOutput(target_.c_str(), &file, &error);
-        if (opened)
-            CloseOutput(&file, false, &error);
-    });
-    usleep(200000);
-    InterruptOutput();
-    run.join(); // a hang here is the fault
-    ResumeOutput();
-    EXPECT_FALSE(opened);
-    EXPECT_EQ(error, (uint32_t)EINTR);
-    EXPECT_EQ(Names(folder_), std::set<std::string>{"list.txt"});
-}
-
 INSTANTIATE_TEST_SUITE_P(Temporary, OutputFileTest, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? "Unnamed" : "Named";
@@ -488,7 +467,7 @@ TEST(OutputFileDevice, AFullDeviceReportsItsError) {
 // Standard output, through the names a shell knows for it and its kin: the
 // list goes through the descriptor, after what the file behind it already
 // holds and before what comes later; that file is never replaced.
-class OutputFileDescriptor : public ::testing::Test {
+class OutputFileDirect : public ::testing::Test {
   protected:
     void SetUp() override {
         char folder[] = "/tmp/quorvel-output-XXXXXX";
@@ -501,7 +480,7 @@ class OutputFileDescriptor : public ::testing::Test {
     fs::path out_;
 };
 
-TEST_F(OutputFileDescriptor, IsWrittenThroughNeverReplaced) {
+TEST_F(OutputFileDirect, ADescriptorIsWrittenThroughNeverReplaced) {
     const int spare = 57;
     std::string pid = std::to_string(getpid());
     struct Case {
@@ -552,7 +531,7 @@ TEST_F(OutputFileDescriptor, IsWrittenThroughNeverReplaced) {
     }
 }
 
-TEST_F(OutputFileDescriptor, AClosedOrReadOnlyDescriptorIsAnError) {
+TEST_F(OutputFileDirect, AClosedOrReadOnlyDescriptorIsAnError) {
     WriteAll(out_, "kept\n");
     int reading = open(out_.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(reading, 0);
@@ -572,7 +551,7 @@ TEST_F(OutputFileDescriptor, AClosedOrReadOnlyDescriptorIsAnError) {
 
 // A pipe whose reader sleeps: the write waits until an interrupt ends it, at
 // once, with EINTR; the pipe stays blocking for the others that share it.
-TEST_F(OutputFileDescriptor, AnInterruptEndsTheWaitForAPipesReader) {
+TEST_F(OutputFileDirect, AnInterruptEndsTheWaitForAPipesReader) {
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
     std::string path = "/dev/fd/" + std::to_string(ends[1]);
@@ -596,7 +575,28 @@ TEST_F(OutputFileDescriptor, AnInterruptEndsTheWaitForAPipesReader) {
     close(ends[1]);
 }
 
-TEST_F(OutputFileDescriptor, AnInterruptBeforeTheOpenCreatesNothing) {
+// A fifo without a reader is waited for, as a shell redirect does, until an
+// interrupt: then the open ends at once with EINTR.
+TEST_F(OutputFileDirect, AnInterruptEndsTheWaitForAFifosReader) {
+    ASSERT_EQ(mkfifo(out_.c_str(), 0600), 0);
+    bool opened = true;
+    uint32_t error = 0;
+    std::thread run([&] {
+        OutputFile file;
+        opened = OpenOutput(out_.c_str(), &file, &error);
+        if (opened)
+            CloseOutput(&file, false, &error);
+    });
+    usleep(200000);
+    InterruptOutput();
+    run.join(); // a hang here is the fault
+    ResumeOutput();
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(error, (uint32_t)EINTR);
+    EXPECT_EQ(Names(folder_), std::set<std::string>{"out.txt"});
+}
+
+TEST_F(OutputFileDirect, AnInterruptBeforeTheOpenCreatesNothing) {
     InterruptOutput();
     OutputFile file;
     uint32_t error = 0;
