@@ -125,6 +125,22 @@ end_of_run() {
     pid=""
 }
 
+# True once a thread of the run sleeps in the kernel waiting for a pipe (in
+# poll, or in the pipe's or fifo's own wait), within 5 s.
+waiting() {
+    local task
+    for _ in $(seq 1 100); do
+        kill -0 "$pid" 2>/dev/null || return 1
+        for task in /proc/"$pid"/task/*; do
+            case "$(cat "$task/wchan" 2>/dev/null)" in
+            *poll* | *pipe* | *fifo* | *partner*) return 0 ;;
+            esac
+        done
+        sleep 0.05
+    done
+    return 1
+}
+
 # README, "What Quorvel guarantees", "quorvel-cli stopped by Ctrl-C, SIGTERM or
 # SIGHUP, also while it waits for the reader of a fifo or pipe".
 # blocked NAME SIGNAL STATUS HOW: a run that waits on the fifo "p" (HOW: -o p
@@ -145,9 +161,10 @@ blocked() {
     *) "$cli" -o "$how" "${args[@]}" 2>err.txt >p & ;;
     esac
     pid=$!
-    sleep 0.5 # in open() or write(), waiting
-    if ! kill -0 "$pid" 2>/dev/null; then
-        fail "$name: the run ended before the signal"
+    if ! waiting; then
+        fail "$name: the run did not come to wait for the reader"
+        kill -KILL "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
         pid=""
     else
         kill -s "$signal" "$pid"
