@@ -125,13 +125,20 @@ end_of_run() {
     pid=""
 }
 
-# True once a thread of the run sleeps in the kernel waiting for a pipe (in
-# poll, or in the pipe's or fifo's own wait), within 5 s.
+# True once the run's writing thread (which starts after the signals are
+# caught) sleeps in the kernel waiting for a pipe (in poll, or in the pipe's or
+# fifo's own wait), within 5 s. Before that, the shell's own redirect of the
+# background job may wait on the fifo too.
 waiting() {
-    local task
+    local task tasks
     for _ in $(seq 1 100); do
         kill -0 "$pid" 2>/dev/null || return 1
-        for task in /proc/"$pid"/task/*; do
+        tasks=(/proc/"$pid"/task/*)
+        if [ "$(cat /proc/"$pid"/comm 2>/dev/null)" != quorvel-cli ] || [ ${#tasks[@]} -lt 2 ]; then
+            sleep 0.05
+            continue
+        fi
+        for task in "${tasks[@]}"; do
             case "$(cat "$task/wchan" 2>/dev/null)" in
             *poll* | *pipe* | *fifo* | *partner*) return 0 ;;
             esac
@@ -286,6 +293,19 @@ if [ "$(id -u)" = 0 ] && id nobody >/dev/null 2>&1 && getent group nogroup >/dev
 else
     echo "SKIP: another user's list needs root and nobody:nogroup"
 fi
+
+# README, "What Quorvel guarantees", "the process is killed during a run": a
+# temporary file that a killed run left (where there are no unnamed files) goes
+# with the next run into the folder; a user's file of the same name stays.
+printf 'the old list\n' >list.txt
+printf 'my notes\n' >'~qv12345678.tmp'
+printf 'URL: http://h/1\r\n' >'~qv0badf00d.tmp'
+chmod 0200 '~qv0badf00d.tmp' # as a run leaves it, but no run holds it
+sleep 0.05                   # older than the next run
+fault "a killed run's temporary file" 0 ""
+[ "$(names)" = "list.txt ~qv12345678.tmp" ] || fail "a killed run's temporary file: files: $(names)"
+[ "$(cat '~qv12345678.tmp')" = "my notes" ] || fail "a killed run's temporary file: the notes changed"
+cmp -s list.txt ../list.expected || fail "a killed run's temporary file: not the new list"
 cd "$work" || exit 1
 
 echo "$tests fault checks, $failures failed"
