@@ -110,7 +110,8 @@ int Run(const PreparedJob& prepared, const JobSlice& slice, bool quiet) {
 
     if (result.outcome == RUN_CREATED)
         return CLI_OK;
-    if (result.outcome == RUN_CANCELLED) {
+    // An interrupt may also end the run as a failed wait for a pipe's reader.
+    if (result.outcome == RUN_CANCELLED || InterruptStatus() != 0) {
         int status = InterruptStatus();
         Fail(CLI_FAILED, TEXT_ABORTED);
         return status != 0 ? status : 130;

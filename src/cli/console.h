@@ -22,12 +22,13 @@ bool ReaderWentAway(uint32_t error);
 // The same for the last failed write through stdio (count, preview, help).
 bool StdioReaderWentAway();
 
-// From now on Ctrl-C and SIGTERM (Windows: Ctrl-C and Ctrl-Break) set *cancel
-// instead of ending the program; a second one ends it at once.
+// From now on Ctrl-C, SIGTERM and SIGHUP (Windows: Ctrl-C and Ctrl-Break) set
+// *cancel instead of ending the program, and end at once any wait of the
+// output for a reader; a second one ends the program at once.
 void CatchInterrupts(std::atomic<bool>* cancel);
 
 // The exit status for the interrupt that came (130 for Ctrl-C, 143 for
-// SIGTERM), or 0 when none came.
+// SIGTERM, 129 for SIGHUP), or 0 when none came.
 int InterruptStatus();
 
 #endif

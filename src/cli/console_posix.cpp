@@ -1,5 +1,6 @@
 // The console over POSIX: signals and terminals.
 #include "cli/console.h"
+#include "generate/output_file_posix.h"
 
 #include <errno.h>
 #include <signal.h>
@@ -14,6 +15,7 @@ volatile sig_atomic_t s_signal;
 void OnInterrupt(int signal) {
     s_signal = signal;
     s_cancel->store(true, std::memory_order_relaxed); // lock-free: safe in a handler
+    InterruptOutput(); // a run waiting for a fifo's or pipe's reader stops waiting
 }
 
 } // namespace
@@ -41,10 +43,12 @@ void CatchInterrupts(std::atomic<bool>* cancel) {
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
     // One interrupt cancels the run; the handler then reverts to the default,
-    // so that a second one ends the program at once.
+    // so that a second one ends the program at once. No SA_RESTART: a call
+    // that waits returns. A closed terminal (SIGHUP) is one more interrupt.
     action.sa_flags = SA_RESETHAND;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    static const int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+    for (int signal : kSignals)
+        sigaction(signal, &action, nullptr);
 }
 
 int InterruptStatus() {
