@@ -4,6 +4,7 @@
 #include <stdio.h>
 
 #include "cli/cli_options.h"
+#include "cli/console.h"
 #include "generate/output_file.h"
 #include "resources/resource.h"
 
@@ -78,7 +79,7 @@ bool WriteEntry(const Job& job, U128 index, std::string* url, std::string* desti
     if (job.destination && job.destination[0] != '\0')
         line += " -> " + *destination;
     line += '\n';
-    return fwrite(line.data(), 1, line.size(), out) == line.size();
+    return WriteText(out, line.data(), line.size()); // a console shows every character
 }
 
 } // namespace
@@ -102,7 +103,7 @@ bool WritePreview(const Job& job, U128 entries, uint64_t count, FILE* out) {
     U128 skipped = MakeU128(0);
     if (Compare(rest, MakeU128(count)) > 0) {
         skipped = Sub(rest, MakeU128(count));
-        if (fputs("...\n", out) < 0)
+        if (!WriteText(out, "...\n", 4))
             return false;
     }
     U128 index = Add(first, skipped);
