@@ -202,8 +202,22 @@ static size_t WholeUtf8Length(const std::string& text) {
     return n;
 }
 
+// The text as the console must show it: UTF-8, or where the bytes are not
+// UTF-8, a GRX list in the ANSI code page.
+static std::wstring ConsoleWide(const std::string& text) {
+    bool valid = true;
+    std::u16string utf16 = Utf8ToUtf16(text.data(), text.size(), &valid);
+    if (valid || text.size() > 0x7fffffffu)
+        return std::wstring((const wchar_t*)utf16.data(), utf16.size());
+    int length = MultiByteToWideChar(CP_ACP, 0, text.data(), (int)text.size(), NULL, 0);
+    std::wstring wide(length > 0 ? (size_t)length : 0, L'\0');
+    if (length > 0)
+        MultiByteToWideChar(CP_ACP, 0, text.data(), (int)text.size(), &wide[0], length);
+    return wide;
+}
+
 static bool WriteConsoleText(HANDLE console, const std::string& text, uint32_t* error) {
-    std::wstring wide = Widen(text);
+    std::wstring wide = ConsoleWide(text);
     size_t done = 0;
     while (done < wide.size()) {
         // Older consoles take no more than about 64 KB at once.

@@ -143,6 +143,10 @@ if command -v script >/dev/null; then
     cases=$((cases + 1))
     console -f urls -o "'нет/$cjk.txt'" u
     grep -q "нет/$cjk.txt" "$work/shown" || fail "console message: '$(cat "$work/shown")'"
+    # The default format, grx, in the ANSI code page from the core.
+    cases=$((cases + 1))
+    console -A 1:1 "'http://h/café&A'" "'C:\\dl\\café&A'"
+    grep -qF 'File: C:\dl\café1' "$work/shown" || fail "console grx: '$(cat "$work/shown")'"
     # Past the run's 256 KiB buffer, whose end falls inside a character.
     cases=$((cases + 1))
     console -f urls -A 0000:9999 "'http://h/$cjk$cjk$cjk${cjk}_&A'"
