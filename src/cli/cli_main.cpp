@@ -14,6 +14,8 @@
 #include "cli/cli_text.h"
 #include "cli/console.h"
 #include "generate/job.h"
+#include "generate/judge.h"
+#include "generate/prepared_job.h"
 #include "resources/resource.h"
 
 #ifndef QUORVEL_VERSION
@@ -57,21 +59,22 @@ void Redraw(const std::string& line, size_t* shown) {
 
 // Runs the job on a second thread; this one draws the progress line (when
 // showProgress) until the run ends, at most four times a second.
-void RunWithProgress(const Job& job, bool showProgress, RunControl* control, RunResult* result) {
-    JobCount count = showProgress ? CountJob(job) : JobCount{};
+void RunWithProgress(const PreparedJob& job, const JobSlice& slice, bool showProgress,
+                     RunControl* control, RunResult* result) {
+    JobCount count = showProgress ? CountPrepared(job, &slice) : JobCount{};
     std::mutex mutex;
     std::condition_variable finished;
     bool done = false;
     std::thread worker;
     try {
         worker = std::thread([&] {
-            RunJob(job, control, result);
+            RunPrepared(job, &slice, control, result);
             std::lock_guard<std::mutex> lock(mutex);
             done = true;
             finished.notify_one();
         });
     } catch (...) {
-        RunJob(job, control, result); // no second thread: the run, without progress
+        RunPrepared(job, &slice, control, result); // no second thread: the run, without progress
         return;
     }
 
@@ -97,7 +100,8 @@ void RunWithProgress(const Job& job, bool showProgress, RunControl* control, Run
     }
 }
 
-int Run(const Job& job, bool quiet) {
+int Run(const PreparedJob& prepared, const JobSlice& slice, bool quiet) {
+    const Job& job = prepared.job;
     // A list going to the same terminal would mix with the progress line.
     bool showProgress = !quiet && IsConsole(stderr) && (job.outputPath || !IsConsole(stdout));
     std::atomic<bool> cancel{false};
@@ -105,7 +109,7 @@ int Run(const Job& job, bool quiet) {
     RunControl control{&cancel, &progress};
     RunResult result{};
     CatchInterrupts(&cancel);
-    RunWithProgress(job, showProgress, &control, &result);
+    RunWithProgress(prepared, slice, showProgress, &control, &result);
 
     if (result.outcome == RUN_CREATED)
         return CLI_OK;
@@ -146,17 +150,32 @@ int main(int argc, char** argv) {
     status = BuildJob(arguments, &job, &preview, &message);
     if (status != CLI_OK)
         return Fail(status, message);
-    RunResult result{};
-    if (CheckJob(job, &result) != RUN_CREATED)
-        return Fail(DescribeOutcome(result, job, &message), message);
+    // The job is read once: judged, counted, previewed and written from here.
+    PreparedJob prepared;
+    PrepareJob(job, &prepared);
+    JobJudgement judgement;
+    JudgePrepared(prepared, &judgement);
+    if (judgement.refusal.outcome != RUN_CREATED)
+        return Fail(DescribeOutcome(judgement.refusal, job, &message), message);
+    // A finding is likely a mistake: written anyway, the list would be read
+    // otherwise than the user meant. Each is named; nothing is written.
+    for (const JobFinding& finding : judgement.findings)
+        Fail(CLI_FAILED, finding.text);
+    if (!judgement.findings.empty())
+        return CLI_FAILED;
 
+    // The whole list, or one part of it (BuildJob has checked --part).
+    JobSlice slice = {MakeU128(0), prepared.entries};
+    uint64_t part = 0, parts = 0;
+    if (arguments.partGiven && ParsePart(arguments.part.c_str(), &part, &parts))
+        slice = JobPart(prepared.entries, part, parts);
     if (arguments.count || preview > 0) {
-        JobCount count = CountJob(job);
-        if (preview > 0 && !WritePreview(job, count.entries, preview, stdout))
+        JobCount count = CountPrepared(prepared, &slice);
+        if (preview > 0 && !WritePreview(prepared, slice, preview, stdout))
             return FinishOutput();
         std::string line = CountLine(count) + "\n";
         WriteText(stdout, line.data(), line.size());
         return FinishOutput();
     }
-    return Run(job, arguments.quiet);
+    return Run(prepared, slice, arguments.quiet);
 }

@@ -5,8 +5,6 @@
 #include <string.h>
 #include <vector>
 
-#include "resources/resource.h"
-
 namespace {
 
 const uint64_t kMaxValue = 4294967295u;
@@ -74,6 +72,8 @@ RangeError ParseRange(const char* text, JobVariable* variable) {
     if (second != std::string::npos) {
         // A step is a count, not a rendered value: leading zeros say nothing.
         std::string step = whole.substr(second + 1);
+        if (step.empty())
+            return RANGE_EMPTY_STEP;
         size_t significant = step.find_first_not_of('0');
         if (!step.empty() && significant == std::string::npos)
             return RANGE_BAD_STEP; // all zeros
@@ -126,19 +126,33 @@ const char* RangeErrorText(RangeError error) {
     case RANGE_SYNTAX:
         return "expected START:END or START:END:STEP";
     case RANGE_INVALID:
-        return TEXT_INVALID_NUMBER " (START and END are 1 to 15 digits, or single letters)";
+        return "invalid number (START and END are 1 to 15 digits, or single letters)";
     case RANGE_TOO_LARGE:
-        return TEXT_INVALID_NUMBER " (at most 4294967295)";
+        return "invalid number (at most 4294967295)";
     case RANGE_MIXED:
         return "start and end must both be numbers, or letters of the same case";
     case RANGE_DIGITS_DIFFER:
-        return TEXT_DIGITS_DIFFER;
+        return "start and end need the same number of digits when start has a leading zero";
     case RANGE_START_ABOVE_END:
         return "start is above end";
     case RANGE_BAD_STEP:
         return "step must be a whole number from 1 to 4294967295";
+    case RANGE_EMPTY_STEP:
+        return "the step after the second ':' is empty (drop the ':' for a step of 1)";
     }
     return "";
+}
+
+bool ParsePart(const char* text, uint64_t* part, uint64_t* parts) {
+    std::string whole(text);
+    size_t slash = whole.find('/');
+    uint64_t k = 0, n = 0;
+    if (slash == std::string::npos || !ReadDigits(whole.substr(0, slash), 18, &k) ||
+        !ReadDigits(whole.substr(slash + 1), 18, &n) || k < 1 || k > n)
+        return false;
+    *part = k;
+    *parts = n;
+    return true;
 }
 
 bool ParsePreviewCount(const char* text, uint64_t* count) {
@@ -155,9 +169,28 @@ namespace {
 const char kVariableOptions[JOB_VARIABLES][3] = {"-A", "-B", "-C"};
 
 // The options that take a value, in the order of their slots below.
-enum { VALUE_A, VALUE_B, VALUE_C, VALUE_OUTPUT, VALUE_FORMAT, VALUE_PREVIEW, VALUE_OPTIONS };
-const char* const kValueOptionNames[VALUE_OPTIONS] = {"-A", "-B", "-C", "-o", "-f", "-p,--preview"};
-const char* const kValueOptionShown[VALUE_OPTIONS] = {"-A", "-B", "-C", "-o", "-f", "-p"};
+enum {
+    VALUE_A,
+    VALUE_B,
+    VALUE_C,
+    VALUE_OUTPUT,
+    VALUE_FORMAT,
+    VALUE_PREVIEW,
+    VALUE_PART,
+    VALUE_OPTIONS
+};
+const char* const kValueOptionNames[VALUE_OPTIONS] = {
+    "-A", "-B", "-C", "-o,--output", "-f,--format", "-p,--preview", "--part"};
+const char* const kValueOptionShown[VALUE_OPTIONS] = {"-A", "-B", "-C", "-o", "-f", "-p", "--part"};
+
+// The first argument that looks like an option but is none of ours: CLI11
+// leaves it over, and may first complain of a missing template.
+std::string UnknownOption(const std::vector<std::string>& remaining) {
+    for (const std::string& arg : remaining)
+        if (arg.size() > 1 && arg[0] == '-')
+            return arg;
+    return std::string();
+}
 
 } // namespace
 
@@ -189,7 +222,8 @@ int ParseArguments(int argc, const char* const* argv, CliArguments* arguments,
         arguments->version = true;
         return CLI_OK;
     } catch (const CLI::RequiredError&) {
-        *message = "missing URL-TEMPLATE";
+        std::string unknown = UnknownOption(app.remaining());
+        *message = unknown.empty() ? "missing URL-TEMPLATE" : "unknown option '" + unknown + "'";
         return CLI_USAGE;
     } catch (const CLI::ExtrasError&) {
         std::vector<std::string> extra = app.remaining();
@@ -229,6 +263,9 @@ int ParseArguments(int argc, const char* const* argv, CliArguments* arguments,
     }
     if (!values[VALUE_FORMAT].empty())
         arguments->format = values[VALUE_FORMAT][0];
+    arguments->partGiven = !values[VALUE_PART].empty();
+    if (arguments->partGiven)
+        arguments->part = values[VALUE_PART][0];
     arguments->previewGiven = !values[VALUE_PREVIEW].empty();
     if (arguments->previewGiven)
         arguments->preview = values[VALUE_PREVIEW][0];
@@ -238,6 +275,11 @@ int ParseArguments(int argc, const char* const* argv, CliArguments* arguments,
 int BuildJob(const CliArguments& arguments, Job* job, uint64_t* preview, std::string* message) {
     *job = Job{};
     *preview = 0;
+    uint64_t part = 0, parts = 0;
+    if (arguments.partGiven && !ParsePart(arguments.part.c_str(), &part, &parts)) {
+        *message = "--part " + arguments.part + ": expected K/N, whole numbers with 1 <= K <= N";
+        return CLI_USAGE;
+    }
     job->url = arguments.url.c_str();
     job->destination = arguments.destination.empty() ? nullptr : arguments.destination.c_str();
     job->maxLine = 0; // no limit on the console: lines as long as the templates make them

@@ -24,6 +24,8 @@ struct CliArguments {
     std::string range[JOB_VARIABLES];
     std::string output; // empty or "-": standard output
     std::string format; // empty: grx
+    bool partGiven;
+    std::string part; // --part's value as given
     bool previewGiven;
     std::string preview; // -p's value as given
     bool count;
@@ -46,6 +48,7 @@ enum RangeError {
     RANGE_DIGITS_DIFFER,   // lengths differ and one of them has a leading zero
     RANGE_START_ABOVE_END, // start above end
     RANGE_BAD_STEP,        // STEP is not a whole number from 1 to 4294967295
+    RANGE_EMPTY_STEP,      // a second ':' with nothing after it
 };
 
 // Reads "START:END[:STEP]" into an enabled variable. Numbers of the same length
@@ -55,13 +58,16 @@ RangeError ParseRange(const char* text, JobVariable* variable);
 // What is wrong, as quorvel-cli says it after "-A 01:100: ".
 const char* RangeErrorText(RangeError error);
 
+// Reads the value of --part, "K/N" with 1 <= K <= N. False for anything else.
+bool ParsePart(const char* text, uint64_t* part, uint64_t* parts);
+
 // Reads the value of --preview: a whole number from 1. False for anything else.
 bool ParsePreviewCount(const char* text, uint64_t* count);
 
 // The job of the arguments: templates, variables, format and output, pointing
 // into arguments (which must outlive it), and the preview count (0: none).
 // CLI_OK, or the status and *message for a bad range (CLI_FAILED), an unknown
-// format or preview count (CLI_USAGE).
+// format, preview count or part (CLI_USAGE).
 int BuildJob(const CliArguments& arguments, Job* job, uint64_t* preview, std::string* message);
 
 #endif

@@ -5,7 +5,8 @@
 
 #include "cli/cli_options.h"
 #include "cli/console.h"
-#include "generate/output_file.h"
+#include "generate/judge.h"
+#include "generate/prepared_job.h"
 #include "resources/resource.h"
 
 namespace {
@@ -73,10 +74,11 @@ std::string TimeLeft(double seconds) {
     return text;
 }
 
-bool WriteEntry(const Job& job, U128 index, std::string* url, std::string* destination, FILE* out) {
-    ExpandEntry(job, index, url, destination);
+bool WriteEntry(const PreparedJob& job, U128 index, std::string* url, std::string* destination,
+                FILE* out) {
+    ExpandPrepared(job, index, url, destination);
     std::string line = *url;
-    if (job.destination && job.destination[0] != '\0')
+    if (job.hasDestination)
         line += " -> " + *destination;
     line += '\n';
     return WriteText(out, line.data(), line.size()); // a console shows every character
@@ -92,11 +94,12 @@ std::string CountLine(const JobCount& count) {
            (oneByte ? " byte" : " bytes");
 }
 
-bool WritePreview(const Job& job, U128 entries, uint64_t count, FILE* out) {
+bool WritePreview(const PreparedJob& job, const JobSlice& slice, uint64_t count, FILE* out) {
     std::string url, destination;
+    U128 entries = slice.count;
     U128 first = FitsU64(entries) && entries.lo < count ? entries : MakeU128(count);
     for (uint64_t i = 0; i < first.lo; i++)
-        if (!WriteEntry(job, MakeU128(i), &url, &destination, out))
+        if (!WriteEntry(job, Add(slice.first, MakeU128(i)), &url, &destination, out))
             return false;
     // The last entries: those after the first ones, at most count of them.
     U128 rest = Sub(entries, first);
@@ -108,7 +111,7 @@ bool WritePreview(const Job& job, U128 entries, uint64_t count, FILE* out) {
     }
     U128 index = Add(first, skipped);
     for (; Compare(index, entries) < 0; index = Add(index, MakeU128(1)))
-        if (!WriteEntry(job, index, &url, &destination, out))
+        if (!WriteEntry(job, Add(slice.first, index), &url, &destination, out))
             return false;
     return true;
 }
@@ -130,62 +133,23 @@ std::string ProgressLine(const ProgressFigures& figures) {
 }
 
 int DescribeOutcome(const RunResult& result, const Job& job, std::string* message) {
-    std::string where = job.outputPath ? std::string("-o ") + job.outputPath : "standard output";
-    std::string format = std::string("-f ") + FormatName(job.format);
-    std::string text = result.inDestination ? "destination" : "URL";
-    char number[48];
+    *message = OutcomeText(result, job);
     switch (result.outcome) {
     case RUN_CREATED:
     case RUN_CANCELLED:
-        message->clear();
         return CLI_OK;
-    case RUN_BAD_RANGE:
-        *message = std::string("-") + (char)('A' + (result.variable >= 0 ? result.variable : 0)) +
-                   ": start is above end";
-        return CLI_FAILED;
-    case RUN_LINE_TOO_LONG:
-        *message = "an expanded " + text + " is too long";
-        return CLI_FAILED;
     case RUN_NO_SPACE:
-        *message = where + ": not enough free space (the list needs " +
-                   ToDecimal(result.bytesNeeded, number, sizeof number) + " bytes, ";
-        *message += std::string(ToDecimal(MakeU128(result.bytesFree), number, sizeof number)) +
-                    " are free)";
+    case RUN_FILE_ERROR: // the words of the core, after the place that failed
+        *message = (job.outputPath ? std::string("-o ") + job.outputPath : "standard output") +
+                   ": " + *message;
         return CLI_FAILED;
-    case RUN_FILE_ERROR: {
-        char system[256];
-        SystemErrorText(result.error, system, sizeof system);
-        *message = where + ": " + system;
+    case RUN_REFUSED: // a format without its destination, or with one it would lose
+        return result.refusal == REFUSE_NEEDS_DESTINATION || result.refusal == REFUSE_NO_DESTINATION
+                   ? CLI_USAGE
+                   : CLI_FAILED;
+    default:
         return CLI_FAILED;
     }
-    case RUN_REFUSED:
-        break;
-    }
-    switch (result.refusal) {
-    case REFUSE_LINE_BREAK:
-        *message = "the " + text + " template holds a line break (CR or LF)";
-        return CLI_FAILED;
-    case REFUSE_NEEDS_DESTINATION:
-        *message = format + " needs a DESTINATION-TEMPLATE";
-        return CLI_USAGE;
-    case REFUSE_NO_DESTINATION:
-        *message = format + " takes no DESTINATION-TEMPLATE: it would be lost";
-        return CLI_USAGE;
-    case REFUSE_TAB:
-        *message = format + ": an expanded " + text + " would hold a TAB, which aria2 misreads";
-        return CLI_FAILED;
-    case REFUSE_URL_START:
-        *message = format + ": an expanded URL would be empty or start with '#' or white " +
-                   "space, which aria2 misreads";
-        return CLI_FAILED;
-    case REFUSE_EMPTY_FILE_NAME:
-        *message = format + ": an expanded destination would name a folder, not a file";
-        return CLI_FAILED;
-    case REFUSE_NONE:
-        break;
-    }
-    *message = "the job cannot be run";
-    return CLI_FAILED;
 }
 
 const char* HelpText() {

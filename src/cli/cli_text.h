@@ -9,14 +9,16 @@
 
 #include "generate/job.h"
 
+struct PreparedJob;
+
 // "N entries, M bytes" ("1 entry, ..."), exact in 128 bits.
 std::string CountLine(const JobCount& count);
 
-// Writes the first count and the last count entries of a checked job with
-// entries entries, "URL -> DESTINATION" (or the URL alone) a line, with a line
-// "..." between them when entries were skipped. Each entry is computed from its
+// Writes the first count and the last count entries of a slice of a checked
+// job, "URL -> DESTINATION" (or the URL alone) a line, with a line "..."
+// between them when entries were skipped. Each entry is computed from its
 // index. False when out fails (a closed pipe, say): the rest is not written.
-bool WritePreview(const Job& job, U128 entries, uint64_t count, FILE* out);
+bool WritePreview(const PreparedJob& job, const JobSlice& slice, uint64_t count, FILE* out);
 
 // A running job as the progress line shows it.
 struct ProgressFigures {
@@ -31,9 +33,10 @@ struct ProgressFigures {
 // whatever the figures.
 std::string ProgressLine(const ProgressFigures& figures);
 
-// Words a job's outcome other than RUN_CREATED and RUN_CANCELLED (which ends
-// with the signal's status). Returns the exit status: CLI_USAGE for a job that
-// the arguments themselves make impossible, else CLI_FAILED.
+// A job's outcome other than RUN_CREATED and RUN_CANCELLED (which ends with the
+// signal's status) in the core's words, after the output's name where the
+// output failed. Returns the exit status: CLI_USAGE for a job that the
+// arguments themselves make impossible, else CLI_FAILED.
 int DescribeOutcome(const RunResult& result, const Job& job, std::string* message);
 
 // The text of -h and --help.

@@ -1,14 +1,17 @@
-// The job core: checks, counts, previews and writes the list of a job in its
-// format. Every format is an entry shape (fixed text and variable slots) built
-// once from the parsed templates; the run patches the slots of the variables
-// that changed and copies the whole entry out.
+// The job core: prepares a job once (templates parsed, format row looked up,
+// refusal found, entry shape built), then counts, previews and writes it. Every
+// format is a row of one table; its entry shape (fixed text and variable slots)
+// is built once, and the run patches the slots of the variables that changed
+// and copies the whole entry out.
 #include "generate/job.h"
 
 #include <string.h>
 
 #include <vector>
 
+#include "generate/codepage.h"
 #include "generate/output_file.h"
+#include "generate/prepared_job.h"
 #include "generate/template.h"
 
 namespace {
@@ -59,19 +62,18 @@ size_t WidestValue(const JobVariable& v) {
     return digits > v.width ? digits : v.width;
 }
 
-// Sum of the rendered lengths of all the variable's values.
-uint64_t ValueLengthSum(const JobVariable& v) {
-    uint64_t n = VariableCount(v);
-    if (!v.enabled)
+// Sum of the rendered lengths of the values with indices from k0 to k1 - 1.
+uint64_t ValueLengthSum(const JobVariable& v, uint64_t k0, uint64_t k1) {
+    if (!v.enabled || k1 <= k0)
         return 0;
     if (v.kind == VARIABLE_LETTERS)
-        return n;
-    uint64_t sum = 0, last = ValueAt(v, n - 1), lo = 0, hi = 9;
+        return k1 - k0;
+    uint64_t sum = 0, first = ValueAt(v, k0), last = ValueAt(v, k1 - 1), lo = 0, hi = 9;
     for (unsigned d = 1; d <= 10; d++, lo = hi + 1, hi = hi * 10 + 9) {
-        if (hi < v.start || lo > last)
+        if (hi < first || lo > last)
             continue;
-        // Indices k with lo <= start + k * step <= min(hi, last).
-        uint64_t kmin = lo <= v.start ? 0 : (lo - v.start + v.step - 1) / v.step;
+        // Indices k with lo <= start + k * step <= min(hi, last), from k0.
+        uint64_t kmin = lo <= first ? k0 : (lo - v.start + v.step - 1) / v.step;
         uint64_t top = hi < last ? hi : last;
         uint64_t kmax = (top - v.start) / v.step;
         if (kmax >= kmin)
@@ -80,22 +82,48 @@ uint64_t ValueLengthSum(const JobVariable& v) {
     return sum;
 }
 
-// ---- entry shapes ----------------------------------------------------------
-
-struct Segment {
-    int variable;     // -1: fixed text
-    std::string text; // fixed text, already escaped for the format
-};
-
-struct EntryShape {
-    std::string header; // once, before the first entry
-    std::vector<Segment> segments;
-};
+// ---- the format table ------------------------------------------------------
 
 typedef void (*EscapeFn)(std::string& out, const std::string& text);
+typedef void (*DestinationFn)(EntryShape& shape, const PreparedJob& job);
+typedef RunOutcome (*RefuseFn)(const PreparedJob& job, RunResult* result);
+
+enum DestinationUse {
+    DESTINATION_NEEDED,   // every entry names its file
+    DESTINATION_OPTIONAL, // without one the client picks the name
+    DESTINATION_NONE,     // the list has no place for one
+};
+
+} // namespace
+
+struct ListFormatRow {
+    ListFormat format;
+    const char* name;
+    DestinationUse destination;
+    const char* header;              // before the first entry, with a destination...
+    const char* headerNoDestination; // ...and without
+    const char* entry;               // \1: the URL, \2: the destination
+    const char* entryNoDestination;
+    EscapeFn escapeUrl;
+    EscapeFn escapeDestination;
+    DestinationFn shapeDestination; // null: the destination as it expands
+    RefuseFn refuse;                // the format's own refusals; null: none
+};
+
+namespace {
 
 void NoEscape(std::string& out, const std::string& text) {
     out += text;
+}
+
+// GRX: the ANSI code page (a character it lacks is refused before this).
+void AnsiText(std::string& out, const std::string& text) {
+    std::string converted;
+    uint32_t codePoint = 0;
+    if (ToListCodePage(text, &converted, &codePoint) == CODEPAGE_OK)
+        out += converted;
+    else
+        out += text;
 }
 
 // Inside curl's double quotes a backslash and a quote need a backslash.
@@ -105,6 +133,24 @@ void CurlEscape(std::string& out, const std::string& text) {
             out += '\\';
         out += c;
     }
+}
+
+// curl refuses a URL holding a control character, a blank or DEL (it encodes
+// bytes from 0x80 itself): those are percent-encoded, as aria2 and wget do.
+void CurlUrlEscape(std::string& out, const std::string& text) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string encoded;
+    for (char c : text) {
+        unsigned char b = (unsigned char)c;
+        if (b <= 0x20 || b == 0x7F) {
+            encoded += '%';
+            encoded += kHex[b >> 4];
+            encoded += kHex[b & 15];
+        } else {
+            encoded += c;
+        }
+    }
+    CurlEscape(out, encoded);
 }
 
 void AddText(EntryShape& shape, const std::string& text) {
@@ -136,99 +182,92 @@ bool ExpandsEmpty(const std::vector<TemplatePiece>& pieces, const Job& job) {
     return true;
 }
 
-// The text the pieces expand to when no enabled variable is among them.
-bool FixedText(const std::vector<TemplatePiece>& pieces, const Job& job, std::string* text) {
-    text->clear();
+bool IsDriveLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// The destination's text before its first variable.
+std::string LeadingText(const std::vector<TemplatePiece>& pieces, const Job& job) {
+    std::string text;
     for (const TemplatePiece& p : pieces) {
-        if (p.variable >= 0 && job.variables[p.variable].enabled)
-            return false;
-        *text += p.literal;
+        if (p.variable >= 0) {
+            if (job.variables[p.variable].enabled)
+                break;
+            continue;
+        }
+        text += p.literal;
     }
-    return true;
+    return text;
+}
+
+// The length of the root a destination starts with ("/", and on Windows "\",
+// "C:\", "\\"); 0 for a relative destination.
+size_t RootLength(const std::string& lead) {
+    size_t n = 0;
+    while (n < lead.size() && IsPathSeparator(lead[n]))
+        n++;
+#ifdef _WIN32
+    if (n == 0 && lead.size() >= 3 && IsDriveLetter(lead[0]) && lead[1] == ':' &&
+        IsPathSeparator(lead[2]))
+        n = 3;
+#else
+    (void)IsDriveLetter;
+#endif
+    return n;
 }
 
 // Splits a destination at its last separator into folder and file name, as
-// aria2's dir= and out= want them. A folder that would be a root ("/",
-// "C:\") keeps its separator. False when there is no separator.
+// aria2's dir= and out= want them. A folder that is a root keeps its separator.
+// False when there is no separator.
 bool SplitDestination(const ParsedTemplate& dest, const Job& job, std::vector<TemplatePiece>* dir,
                       std::vector<TemplatePiece>* out) {
     const std::vector<TemplatePiece>& pieces = dest.pieces;
     for (size_t i = pieces.size(); i-- > 0;) {
         if (pieces[i].variable >= 0)
             continue;
-        size_t k = pieces[i].literal.find_last_of("/\\");
-        if (k == std::string::npos)
+        const std::string& text = pieces[i].literal;
+        size_t k = text.size();
+        while (k > 0 && !IsPathSeparator(text[k - 1]))
+            k--;
+        if (k == 0)
             continue;
+        k--; // the separator
         dir->assign(pieces.begin(), pieces.begin() + (long)i);
-        dir->push_back(TemplatePiece{-1, pieces[i].literal.substr(0, k)});
+        dir->push_back(TemplatePiece{-1, text.substr(0, k)});
         out->clear();
-        out->push_back(TemplatePiece{-1, pieces[i].literal.substr(k + 1)});
+        out->push_back(TemplatePiece{-1, text.substr(k + 1)});
         out->insert(out->end(), pieces.begin() + (long)i + 1, pieces.end());
-        std::string fixed;
-        bool root =
-            ExpandsEmpty(*dir, job) ||
-            (FixedText(*dir, job, &fixed) && fixed.size() == 2 && fixed[1] == ':' &&
-             ((fixed[0] >= 'A' && fixed[0] <= 'Z') || (fixed[0] >= 'a' && fixed[0] <= 'z')));
-        if (root)
-            dir->back().literal += pieces[i].literal[k];
+        std::string lead = LeadingText(*dir, job);
+        if (ExpandsEmpty(*dir, job) || (RootLength(lead + text[k]) == lead.size() + 1))
+            dir->back().literal += text[k];
         return true;
     }
     return false;
 }
 
-bool HasDestination(const Job& job) {
-    return job.destination && job.destination[0] != '\0';
-}
-
-EntryShape BuildShape(const Job& job, const ParsedTemplate& url, const ParsedTemplate& dest) {
-    EntryShape shape;
-    switch (job.format) {
-    case FORMAT_GRX:
-        AddText(shape, "URL: ");
-        AddPieces(shape, url.pieces, job, NoEscape);
-        AddText(shape, "\r\nFile: ");
-        AddPieces(shape, dest.pieces, job, NoEscape);
-        AddText(shape, "\r\n");
-        break;
-    case FORMAT_ARIA2:
-        AddPieces(shape, url.pieces, job, NoEscape);
+// aria2 reads out= below its -d folder, so a relative destination goes whole
+// in out=; only an absolute one needs dir=.
+void Aria2Destination(EntryShape& shape, const PreparedJob& p) {
+    std::vector<TemplatePiece> dir, out;
+    if (RootLength(LeadingText(p.destination.pieces, p.job)) > 0 &&
+        SplitDestination(p.destination, p.job, &dir, &out)) {
+        AddText(shape, " dir=");
+        AddPieces(shape, dir, p.job, NoEscape);
         AddText(shape, "\n");
-        if (HasDestination(job)) {
-            std::vector<TemplatePiece> dir, out;
-            if (SplitDestination(dest, job, &dir, &out)) {
-                AddText(shape, " dir=");
-                AddPieces(shape, dir, job, NoEscape);
-                AddText(shape, "\n");
-            } else {
-                out = dest.pieces;
-            }
-            AddText(shape, " out=");
-            AddPieces(shape, out, job, NoEscape);
-            AddText(shape, "\n");
-        }
-        break;
-    case FORMAT_CURL:
-        shape.header =
-            HasDestination(job) ? "globoff\ncreate-dirs\n" : "globoff\nremote-name-all\n";
-        AddText(shape, "url = \"");
-        AddPieces(shape, url.pieces, job, CurlEscape);
-        AddText(shape, "\"\n");
-        if (HasDestination(job)) {
-            AddText(shape, "output = \"");
-            AddPieces(shape, dest.pieces, job, CurlEscape);
-            AddText(shape, "\"\n");
-        }
-        break;
-    case FORMAT_URLS:
-    case FORMAT_COUNT:
-        AddPieces(shape, url.pieces, job, NoEscape);
-        AddText(shape, "\n");
-        break;
+    } else {
+        out = p.destination.pieces;
     }
-    return shape;
+    AddText(shape, " out=");
+    AddPieces(shape, out, p.job, NoEscape);
+    AddText(shape, "\n");
 }
 
-// ---- checks ----------------------------------------------------------------
+RunOutcome Refuse(RunResult* result, JobRefusal refusal, bool inDestination) {
+    result->outcome = RUN_REFUSED;
+    result->refusal = refusal;
+    result->inDestination = inDestination;
+    return RUN_REFUSED;
+}
 
 bool LiteralHas(const ParsedTemplate& t, const char* chars) {
     for (const TemplatePiece& p : t.pieces)
@@ -252,6 +291,159 @@ bool BadAria2UrlStart(const ParsedTemplate& url, const Job& job) {
     return true;
 }
 
+// One folder or file name of a destination, as pieces.
+struct PathName {
+    std::vector<TemplatePiece> pieces;
+};
+
+std::vector<PathName> PathNames(const std::vector<TemplatePiece>& pieces) {
+    std::vector<PathName> names(1);
+    for (const TemplatePiece& p : pieces) {
+        if (p.variable >= 0) {
+            names.back().pieces.push_back(p);
+            continue;
+        }
+        std::string part;
+        for (char c : p.literal) {
+            if (!IsPathSeparator(c)) {
+                part += c;
+                continue;
+            }
+            if (!part.empty())
+                names.back().pieces.push_back(TemplatePiece{-1, part});
+            part.clear();
+            names.push_back(PathName());
+        }
+        if (!part.empty())
+            names.back().pieces.push_back(TemplatePiece{-1, part});
+    }
+    return names;
+}
+
+// Where a name has a blank at an end, or is empty: the index of the first
+// such name (past the root), or -1.
+long BadName(const std::vector<PathName>& names, const Job& job, size_t rootSeparators) {
+    for (size_t i = 0; i + 1 < names.size(); i++) { // the file name is checked apart
+        if (i < rootSeparators && names[i].pieces.empty())
+            continue; // the empty names before a root's separators
+        const std::vector<TemplatePiece>& pieces = names[i].pieces;
+        if (ExpandsEmpty(pieces, job))
+            return (long)i;
+    }
+    for (size_t i = 0; i < names.size(); i++) {
+        const std::vector<TemplatePiece>& pieces = names[i].pieces;
+        if (ExpandsEmpty(pieces, job))
+            continue;
+        // The first and the last text that shows: a variable's value is never blank.
+        const TemplatePiece* first = nullptr;
+        const TemplatePiece* last = nullptr;
+        for (const TemplatePiece& p : pieces) {
+            bool shows = p.variable < 0 ? !p.literal.empty() : job.variables[p.variable].enabled;
+            if (!shows)
+                continue;
+            if (!first)
+                first = &p;
+            last = &p;
+        }
+        if ((first->variable < 0 && IsBlank(first->literal[0])) ||
+            (last->variable < 0 && IsBlank(last->literal.back())))
+            return (long)i;
+    }
+    return -1;
+}
+
+size_t RootSeparators(const PreparedJob& p) {
+    std::string lead = LeadingText(p.destination.pieces, p.job);
+    size_t n = 0;
+    while (n < lead.size() && IsPathSeparator(lead[n]))
+        n++;
+    return n;
+}
+
+RunOutcome FileNameRefusal(const PreparedJob& p, RunResult* result) {
+    if (!p.hasDestination)
+        return RUN_CREATED;
+    std::vector<TemplatePiece> dir, out;
+    if (!SplitDestination(p.destination, p.job, &dir, &out))
+        out = p.destination.pieces;
+    if (ExpandsEmpty(out, p.job))
+        return Refuse(result, REFUSE_EMPTY_FILE_NAME, true);
+    return RUN_CREATED;
+}
+
+RunOutcome Aria2Refusal(const PreparedJob& p, RunResult* result) {
+    if (LiteralHas(p.url, "\t"))
+        return Refuse(result, REFUSE_TAB, false);
+    if (p.hasDestination && LiteralHas(p.destination, "\t"))
+        return Refuse(result, REFUSE_TAB, true);
+    if (BadAria2UrlStart(p.url, p.job))
+        return Refuse(result, REFUSE_URL_START, false);
+    if (FileNameRefusal(p, result) != RUN_CREATED)
+        return RUN_REFUSED;
+    if (p.hasDestination && BadName(PathNames(p.destination.pieces), p.job, RootSeparators(p)) >= 0)
+        return Refuse(result, REFUSE_BLANK_NAME, true);
+    return RUN_CREATED;
+}
+
+RunOutcome GrxRefusal(const PreparedJob& p, RunResult* result) {
+    const ParsedTemplate* tmpls[2] = {&p.url, &p.destination};
+    for (int t = 0; t < 2; t++) {
+        for (const TemplatePiece& piece : tmpls[t]->pieces) {
+            if (piece.variable >= 0)
+                continue;
+            std::string converted;
+            uint32_t codePoint = 0;
+            CodePageResult r = ToListCodePage(piece.literal, &converted, &codePoint);
+            if (r != CODEPAGE_OK) {
+                result->codePoint = codePoint;
+                return Refuse(result, r == CODEPAGE_NOT_UTF8 ? REFUSE_NOT_UTF8 : REFUSE_CODE_PAGE,
+                              t == 1);
+            }
+        }
+    }
+    return RUN_CREATED;
+}
+
+const ListFormatRow kFormats[FORMAT_COUNT] = {
+    {FORMAT_GRX, "grx", DESTINATION_NEEDED, "", "", "URL: \1\r\nFile: \2\r\n", "", AnsiText,
+     AnsiText, nullptr, GrxRefusal},
+    {FORMAT_ARIA2, "aria2", DESTINATION_OPTIONAL, "", "", "\1\n\2", "\1\n", NoEscape, NoEscape,
+     Aria2Destination, Aria2Refusal},
+    // fail: an error page (a 404 in a series) is not saved as the file.
+    {FORMAT_CURL, "curl", DESTINATION_OPTIONAL, "globoff\nfail\ncreate-dirs\n",
+     "globoff\nfail\nremote-name-all\n", "url = \"\1\"\noutput = \"\2\"\n", "url = \"\1\"\n",
+     CurlUrlEscape, CurlEscape, nullptr, FileNameRefusal},
+    {FORMAT_URLS, "urls", DESTINATION_NONE, "", "", "", "\1\n", NoEscape, NoEscape, nullptr,
+     nullptr},
+};
+
+const ListFormatRow& FormatRow(ListFormat format) {
+    return format >= 0 && format < FORMAT_COUNT ? kFormats[format] : kFormats[FORMAT_URLS];
+}
+
+EntryShape BuildShape(const PreparedJob& p) {
+    const ListFormatRow& row = *p.format;
+    EntryShape shape;
+    bool withDestination = p.hasDestination || row.destination == DESTINATION_NEEDED;
+    shape.header = withDestination ? row.header : row.headerNoDestination;
+    const char* entry = withDestination ? row.entry : row.entryNoDestination;
+    for (const char* c = entry; *c; c++) {
+        if (*c == '\1') {
+            AddPieces(shape, p.url.pieces, p.job, row.escapeUrl);
+        } else if (*c == '\2') {
+            if (row.shapeDestination)
+                row.shapeDestination(shape, p);
+            else
+                AddPieces(shape, p.destination.pieces, p.job, row.escapeDestination);
+        } else {
+            AddText(shape, std::string(1, *c));
+        }
+    }
+    return shape;
+}
+
+// ---- checks ----------------------------------------------------------------
+
 size_t LongestExpansion(const ParsedTemplate& t, const Job& job) {
     size_t length = 0;
     for (const TemplatePiece& p : t.pieces)
@@ -259,15 +451,8 @@ size_t LongestExpansion(const ParsedTemplate& t, const Job& job) {
     return length;
 }
 
-RunOutcome Refuse(RunResult* result, JobRefusal refusal, bool inDestination) {
-    result->outcome = RUN_REFUSED;
-    result->refusal = refusal;
-    result->inDestination = inDestination;
-    return RUN_REFUSED;
-}
-
-RunOutcome CheckParsed(const Job& job, const ParsedTemplate& url, const ParsedTemplate& dest,
-                       RunResult* result) {
+RunOutcome CheckPrepared(const PreparedJob& p, RunResult* result) {
+    const Job& job = p.job;
     for (int v = 0; v < JOB_VARIABLES; v++) {
         const JobVariable& var = job.variables[v];
         bool bad = var.enabled && (var.step == 0 || var.start > var.end ||
@@ -278,46 +463,33 @@ RunOutcome CheckParsed(const Job& job, const ParsedTemplate& url, const ParsedTe
             return RUN_BAD_RANGE;
         }
     }
-    if (LiteralHas(url, "\r\n"))
+    if (LiteralHas(p.url, "\r\n"))
         return Refuse(result, REFUSE_LINE_BREAK, false);
-    if (LiteralHas(dest, "\r\n"))
+    if (LiteralHas(p.destination, "\r\n"))
         return Refuse(result, REFUSE_LINE_BREAK, true);
-    bool hasDestination = HasDestination(job);
-    switch (job.format) {
-    case FORMAT_GRX:
+    switch (p.format->destination) {
+    case DESTINATION_NEEDED:
         if (!job.destination)
             return Refuse(result, REFUSE_NEEDS_DESTINATION, true);
         break;
-    case FORMAT_URLS:
-    case FORMAT_COUNT:
-        if (hasDestination)
+    case DESTINATION_NONE:
+        if (p.hasDestination)
             return Refuse(result, REFUSE_NO_DESTINATION, true);
         break;
-    case FORMAT_ARIA2:
-        if (LiteralHas(url, "\t"))
-            return Refuse(result, REFUSE_TAB, false);
-        if (LiteralHas(dest, "\t") && hasDestination)
-            return Refuse(result, REFUSE_TAB, true);
-        if (BadAria2UrlStart(url, job))
-            return Refuse(result, REFUSE_URL_START, false);
-        [[fallthrough]]; // a destination must name a file
-    case FORMAT_CURL:
-        if (hasDestination) {
-            std::vector<TemplatePiece> dir, out;
-            if (!SplitDestination(dest, job, &dir, &out))
-                out = dest.pieces;
-            if (ExpandsEmpty(out, job))
-                return Refuse(result, REFUSE_EMPTY_FILE_NAME, true);
-        }
+    case DESTINATION_OPTIONAL:
         break;
     }
+    if (ExpandsEmpty(p.url.pieces, job))
+        return Refuse(result, REFUSE_EMPTY_URL, false);
+    if (p.format->refuse && p.format->refuse(p, result) != RUN_CREATED)
+        return RUN_REFUSED;
     if (job.maxLine > 0) {
-        if (LongestExpansion(url, job) > job.maxLine) {
+        if (LongestExpansion(p.url, job) > job.maxLine) {
             result->outcome = RUN_LINE_TOO_LONG;
             result->inDestination = false;
             return RUN_LINE_TOO_LONG;
         }
-        if (LongestExpansion(dest, job) > job.maxLine) {
+        if (LongestExpansion(p.destination, job) > job.maxLine) {
             result->outcome = RUN_LINE_TOO_LONG;
             result->inDestination = true;
             return RUN_LINE_TOO_LONG;
@@ -332,6 +504,68 @@ void ClearResult(RunResult* result) {
     result->outcome = RUN_CREATED;
     result->refusal = REFUSE_NONE;
     result->variable = -1;
+}
+
+// ---- counting --------------------------------------------------------------
+
+struct ShapeSizes {
+    uint64_t fixed;                // bytes of fixed text an entry
+    uint64_t slots[JOB_VARIABLES]; // slots of each variable an entry
+};
+
+ShapeSizes SizesOf(const EntryShape& shape) {
+    ShapeSizes s = {0, {0, 0, 0}};
+    for (const Segment& seg : shape.segments) {
+        if (seg.variable < 0)
+            s.fixed += seg.text.size();
+        else
+            s.slots[seg.variable]++;
+    }
+    return s;
+}
+
+// The bytes of entries 0 to m - 1 (no header), as sums over blocks of the
+// odometer: at level l the variables before l stand at m's digits, variable l
+// runs below its digit and those after it run through all their values.
+U128 PrefixBytes(const PreparedJob& p, const ShapeSizes& sizes, U128 m, bool* overflow) {
+    const uint64_t* n = p.values;
+    uint64_t digit[JOB_VARIABLES];
+    for (int v = JOB_VARIABLES - 1; v > 0; v--)
+        m = DivMod(m, n[v], &digit[v]);
+    if (!FitsU64(m)) { // m beyond the list: cannot be
+        *overflow = true;
+        return MakeU128(0);
+    }
+    digit[0] = m.lo;
+    U128 bytes = MakeU128(0);
+    for (int l = 0; l < JOB_VARIABLES; l++) {
+        if (digit[l] == 0)
+            continue;
+        U128 inner = MakeU128(1); // combinations of the variables after l
+        for (int u = l + 1; u < JOB_VARIABLES; u++)
+            inner = Mul(inner, n[u], overflow);
+        U128 count = Mul(inner, digit[l], overflow);
+        bytes = Add(bytes, Mul(count, sizes.fixed, overflow), overflow);
+        for (int v = 0; v < JOB_VARIABLES; v++) {
+            if (sizes.slots[v] == 0)
+                continue;
+            const JobVariable& var = p.job.variables[v];
+            U128 lengths;
+            if (v < l) { // fixed at its digit
+                lengths = Mul(count, ValueLengthSum(var, digit[v], digit[v] + 1), overflow);
+            } else if (v == l) {
+                lengths = Mul(inner, ValueLengthSum(var, 0, digit[l]), overflow);
+            } else {
+                U128 others = MakeU128(digit[l]);
+                for (int u = l + 1; u < JOB_VARIABLES; u++)
+                    if (u != v)
+                        others = Mul(others, n[u], overflow);
+                lengths = Mul(others, ValueLengthSum(var, 0, n[v]), overflow);
+            }
+            bytes = Add(bytes, Mul(lengths, sizes.slots[v], overflow), overflow);
+        }
+    }
+    return bytes;
 }
 
 // ---- writing ---------------------------------------------------------------
@@ -449,96 +683,93 @@ bool WriteToFile(void* context, const void* data, size_t size, uint32_t* error) 
     return WriteOutput(((FileSinkContext*)context)->file, data, size, error);
 }
 
+JobSlice WholeList(const PreparedJob& p) {
+    return JobSlice{MakeU128(0), p.entries};
+}
+
 } // namespace
 
-uint64_t VariableCount(const JobVariable& v) {
-    if (!v.enabled)
-        return 1;
-    if (v.step == 0 || v.start > v.end)
-        return 0;
-    return (uint64_t)(v.end - v.start) / v.step + 1;
+// ---- the prepared job --------------------------------------------------------
+
+bool IsPathSeparator(char c) {
+#ifdef _WIN32
+    return c == '/' || c == '\\';
+#else
+    return c == '/';
+#endif
 }
 
-RunOutcome CheckJob(const Job& job, RunResult* result) {
-    ClearResult(result);
-    ParsedTemplate url = ParseTemplate(job.url);
-    ParsedTemplate dest = ParseTemplate(job.destination ? job.destination : "");
-    return CheckParsed(job, url, dest, result);
+size_t RenderValueAt(const JobVariable& variable, uint64_t index, char* text) {
+    return RenderValue(variable, ValueAt(variable, index), text);
 }
 
-JobCount CountJob(const Job& job) {
-    JobCount count = {{0, 0}, {0, 0}, false};
-    ParsedTemplate url = ParseTemplate(job.url);
-    ParsedTemplate dest = ParseTemplate(job.destination ? job.destination : "");
-    EntryShape shape = BuildShape(job, url, dest);
-
-    uint64_t n[JOB_VARIABLES];
-    for (int v = 0; v < JOB_VARIABLES; v++)
-        n[v] = VariableCount(job.variables[v]);
+void PrepareJob(const Job& job, PreparedJob* p) {
+    p->job = job;
+    p->url = ParseTemplate(job.url);
+    p->destination = ParseTemplate(job.destination ? job.destination : "");
+    p->hasDestination = job.destination && job.destination[0] != '\0';
+    p->format = &FormatRow(job.format);
     bool overflow = false;
-    U128 entries = Mul(Mul(MakeU128(n[0]), n[1], &overflow), n[2], &overflow);
-    count.entries = entries;
-    if (IsZero(entries))
-        return count;
-
-    uint64_t fixed = 0, slots[JOB_VARIABLES] = {0, 0, 0};
-    for (const Segment& s : shape.segments) {
-        if (s.variable < 0)
-            fixed += s.text.size();
-        else
-            slots[s.variable]++;
-    }
-    U128 bytes = Mul(entries, fixed, &overflow);
-    bytes = Add(bytes, MakeU128(shape.header.size()), &overflow);
+    p->entries = MakeU128(1);
     for (int v = 0; v < JOB_VARIABLES; v++) {
-        if (slots[v] == 0)
-            continue;
-        // Each value of v stands in every combination of the other variables.
-        U128 others = MakeU128(1);
-        for (int o = 0; o < JOB_VARIABLES; o++)
-            if (o != v)
-                others = Mul(others, n[o], &overflow);
-        U128 part =
-            Mul(Mul(others, ValueLengthSum(job.variables[v]), &overflow), slots[v], &overflow);
-        bytes = Add(bytes, part, &overflow);
+        p->values[v] = VariableCount(job.variables[v]);
+        p->entries = Mul(p->entries, p->values[v], &overflow);
     }
-    count.bytes = bytes;
+    ClearResult(&p->check);
+    CheckPrepared(*p, &p->check);
+    p->shape = BuildShape(*p);
+}
+
+JobCount CountPrepared(const PreparedJob& p, const JobSlice* slice) {
+    JobCount count = {{0, 0}, {0, 0}, false};
+    JobSlice whole = WholeList(p);
+    const JobSlice& s = slice ? *slice : whole;
+    count.entries = s.count;
+    if (IsZero(s.count)) { // a list of its header alone
+        count.bytes = MakeU128(p.shape.header.size());
+        return count;
+    }
+    ShapeSizes sizes = SizesOf(p.shape);
+    bool overflow = false;
+    U128 end = Add(s.first, s.count, &overflow);
+    U128 before = PrefixBytes(p, sizes, s.first, &overflow);
+    U128 upTo = PrefixBytes(p, sizes, end, &overflow);
+    count.bytes = Add(Sub(upTo, before), MakeU128(p.shape.header.size()), &overflow);
     count.overflow = overflow;
     return count;
 }
 
-void ExpandEntry(const Job& job, U128 index, std::string* url, std::string* destination) {
+void ExpandPrepared(const PreparedJob& p, U128 index, std::string* url, std::string* destination) {
     char text[JOB_VARIABLES][16];
     size_t length[JOB_VARIABLES];
     for (int v = JOB_VARIABLES - 1; v >= 0; v--) {
-        const JobVariable& var = job.variables[v];
-        uint64_t n = VariableCount(var), k = 0;
-        if (n > 0)
-            index = DivMod(index, n, &k);
-        length[v] = RenderValue(var, ValueAt(var, k), text[v]);
+        uint64_t k = 0;
+        if (p.values[v] > 0)
+            index = DivMod(index, p.values[v], &k);
+        length[v] = RenderValueAt(p.job.variables[v], k, text[v]);
     }
-    const char* tmpls[2] = {job.url, job.destination ? job.destination : ""};
+    const ParsedTemplate* tmpls[2] = {&p.url, &p.destination};
     std::string* outs[2] = {url, destination};
     for (int t = 0; t < 2; t++) {
         if (!outs[t])
             continue;
         outs[t]->clear();
-        for (const TemplatePiece& p : ParseTemplate(tmpls[t]).pieces) {
-            if (p.variable < 0)
-                *outs[t] += p.literal;
+        for (const TemplatePiece& piece : tmpls[t]->pieces) {
+            if (piece.variable < 0)
+                *outs[t] += piece.literal;
             else
-                outs[t]->append(text[p.variable], length[p.variable]);
+                outs[t]->append(text[piece.variable], length[piece.variable]);
         }
     }
 }
 
-RunOutcome WriteList(const Job& job, const ListSink& sink, const RunControl* control,
-                     RunResult* result) {
+RunOutcome WritePrepared(const PreparedJob& p, const JobSlice* slice, const ListSink& sink,
+                         const RunControl* control, RunResult* result) {
     result->entries = 0;
     result->bytes = 0;
-    ParsedTemplate url = ParseTemplate(job.url);
-    ParsedTemplate dest = ParseTemplate(job.destination ? job.destination : "");
-    EntryShape shape = BuildShape(job, url, dest);
+    const EntryShape& shape = p.shape;
+    JobSlice whole = WholeList(p);
+    const JobSlice& s = slice ? *slice : whole;
 
     Writer w;
     w.sink = &sink;
@@ -549,46 +780,50 @@ RunOutcome WriteList(const Job& job, const ListSink& sink, const RunControl* con
     w.bytes = 0;
     Emit(w, shape.header.data(), shape.header.size());
 
-    const JobVariable* vars = job.variables;
-    uint64_t n[JOB_VARIABLES];
-    for (int v = 0; v < JOB_VARIABLES; v++)
-        n[v] = VariableCount(vars[v]);
+    // The odometer starts at the slice's first entry, its digits computed.
+    const JobVariable* vars = p.job.variables;
+    const uint64_t* n = p.values;
+    uint64_t digit[JOB_VARIABLES] = {0, 0, 0};
+    U128 rest = s.first;
+    for (int v = JOB_VARIABLES - 1; v >= 0; v--)
+        if (n[v] > 0)
+            rest = DivMod(rest, n[v], &digit[v]);
     EntryImage image;
     for (int v = 0; v < JOB_VARIABLES; v++)
-        image.length[v] = RenderValue(vars[v], vars[v].start, image.text[v]);
+        image.length[v] = RenderValueAt(vars[v], digit[v], image.text[v]);
     BuildImage(image, shape);
 
     const std::atomic<bool>* cancel = control ? control->cancel : nullptr;
-    uint64_t entries = 0;
+    uint64_t entries = 0, published = 0;
     bool cancelled = false;
-    uint64_t published = 0;
-    // The image starts with every variable at its start; each loop then moves
-    // its variable on after its first pass, and back to the start when done.
-    for (uint64_t ia = 0; ia < n[0] && !cancelled && !w.failed; ia++) {
-        if (ia > 0)
-            NextValue(image, shape, vars[0], 0, ValueAt(vars[0], ia));
-        for (uint64_t ib = 0; ib < n[1] && !cancelled && !w.failed; ib++) {
-            if (ib > 0)
-                NextValue(image, shape, vars[1], 1, ValueAt(vars[1], ib));
-            else if (ia > 0 && n[1] > 1)
-                SetValue(image, shape, vars[1], 1, vars[1].start);
-            for (uint64_t ic = 0; ic < n[2]; ic++) {
-                if (cancel && cancel->load(std::memory_order_relaxed)) {
-                    cancelled = true;
-                    break;
+    U128 left = s.count;
+    while (!IsZero(left) && !cancelled && !w.failed) {
+        // At most 2^64 - 1 entries a round: more take longer than anyone waits.
+        uint64_t round = FitsU64(left) ? left.lo : UINT64_MAX;
+        left = Sub(left, MakeU128(round));
+        for (uint64_t i = 0; i < round; i++) {
+            if (cancel && cancel->load(std::memory_order_relaxed)) {
+                cancelled = true;
+                break;
+            }
+            if (i > 0 || entries > 0) { // the next entry: the odometer turns
+                for (int v = JOB_VARIABLES - 1; v >= 0; v--) {
+                    if (++digit[v] < n[v]) {
+                        NextValue(image, shape, vars[v], v, ValueAt(vars[v], digit[v]));
+                        break;
+                    }
+                    digit[v] = 0;
+                    if (n[v] > 1)
+                        SetValue(image, shape, vars[v], v, vars[v].start);
                 }
-                if (ic > 0)
-                    NextValue(image, shape, vars[2], 2, ValueAt(vars[2], ic));
-                else if ((ia > 0 || ib > 0) && n[2] > 1)
-                    SetValue(image, shape, vars[2], 2, vars[2].start);
-                Emit(w, image.bytes.data(), image.bytes.size());
-                entries++;
-                if (w.failed)
-                    break;
-                if (w.bytes != published) { // a buffer went out: tell the watcher
-                    Publish(control, entries, w.bytes);
-                    published = w.bytes;
-                }
+            }
+            Emit(w, image.bytes.data(), image.bytes.size());
+            entries++;
+            if (w.failed)
+                break;
+            if (w.bytes != published) { // a buffer went out: tell the watcher
+                Publish(control, entries, w.bytes);
+                published = w.bytes;
             }
         }
     }
@@ -610,9 +845,12 @@ RunOutcome WriteList(const Job& job, const ListSink& sink, const RunControl* con
     return RUN_CREATED;
 }
 
-RunOutcome RunJob(const Job& job, const RunControl* control, RunResult* result) {
-    if (CheckJob(job, result) != RUN_CREATED)
+RunOutcome RunPrepared(const PreparedJob& p, const JobSlice* slice, const RunControl* control,
+                       RunResult* result) {
+    *result = p.check;
+    if (result->outcome != RUN_CREATED)
         return result->outcome;
+    const Job& job = p.job;
     if (job.outputPath && job.outputPath[0] == '\0') {
         result->outcome = RUN_FILE_ERROR;
         result->error = PathNotFoundError();
@@ -620,7 +858,7 @@ RunOutcome RunJob(const Job& job, const RunControl* control, RunResult* result) 
     }
     uint64_t freeBytes = 0;
     if (job.outputPath && OutputFreeSpace(job.outputPath, &freeBytes)) {
-        JobCount count = CountJob(job);
+        JobCount count = CountPrepared(p, slice);
         if (count.overflow || !FitsU64(count.bytes) || count.bytes.lo > freeBytes) {
             result->outcome = RUN_NO_SPACE;
             result->bytesNeeded = count.overflow ? U128{UINT64_MAX, UINT64_MAX} : count.bytes;
@@ -637,7 +875,7 @@ RunOutcome RunJob(const Job& job, const RunControl* control, RunResult* result) 
     }
     FileSinkContext context = {&file};
     ListSink sink = {&context, WriteToFile};
-    RunOutcome outcome = WriteList(job, sink, control, result);
+    RunOutcome outcome = WritePrepared(p, slice, sink, control, result);
     bool commit = outcome == RUN_CREATED;
     if (!CloseOutput(&file, commit, &error) && commit) {
         result->outcome = RUN_FILE_ERROR;
@@ -647,16 +885,75 @@ RunOutcome RunJob(const Job& job, const RunControl* control, RunResult* result) 
     return outcome;
 }
 
-static const char* const kFormatNames[FORMAT_COUNT] = {"grx", "aria2", "curl", "urls"};
+// ---- the job's interface -------------------------------------------------------
+
+uint64_t VariableCount(const JobVariable& v) {
+    if (!v.enabled)
+        return 1;
+    if (v.step == 0 || v.start > v.end)
+        return 0;
+    return (uint64_t)(v.end - v.start) / v.step + 1;
+}
+
+JobSlice JobPart(U128 entries, uint64_t part, uint64_t parts) {
+    // floor(k * E / n) = k * q + floor(k * r / n) with E = q * n + r: no
+    // product passes 128 bits.
+    uint64_t r = 0;
+    U128 q = DivMod(entries, parts, &r);
+    U128 bounds[2];
+    for (int i = 0; i < 2; i++) {
+        uint64_t k = part - 1 + (uint64_t)i, rem = 0;
+        U128 kr = Mul(MakeU128(k), r, nullptr);
+        bounds[i] = Add(Mul(q, k, nullptr), DivMod(kr, parts, &rem));
+    }
+    return JobSlice{bounds[0], Sub(bounds[1], bounds[0])};
+}
+
+RunOutcome CheckJob(const Job& job, RunResult* result) {
+    PreparedJob p;
+    PrepareJob(job, &p);
+    *result = p.check;
+    return result->outcome;
+}
+
+JobCount CountJob(const Job& job, const JobSlice* slice) {
+    PreparedJob p;
+    PrepareJob(job, &p);
+    return CountPrepared(p, slice);
+}
+
+void ExpandEntry(const Job& job, U128 index, std::string* url, std::string* destination) {
+    PreparedJob p;
+    PrepareJob(job, &p);
+    ExpandPrepared(p, index, url, destination);
+}
+
+RunOutcome WriteList(const Job& job, const ListSink& sink, const RunControl* control,
+                     RunResult* result) {
+    PreparedJob p;
+    PrepareJob(job, &p);
+    return WritePrepared(p, nullptr, sink, control, result);
+}
+
+RunOutcome RunJob(const Job& job, const RunControl* control, RunResult* result) {
+    return RunJobSlice(job, nullptr, control, result);
+}
+
+RunOutcome RunJobSlice(const Job& job, const JobSlice* slice, const RunControl* control,
+                       RunResult* result) {
+    PreparedJob p;
+    PrepareJob(job, &p);
+    return RunPrepared(p, slice, control, result);
+}
 
 const char* FormatName(ListFormat format) {
-    return format >= 0 && format < FORMAT_COUNT ? kFormatNames[format] : "";
+    return format >= 0 && format < FORMAT_COUNT ? kFormats[format].name : "";
 }
 
 bool FormatByName(const char* name, ListFormat* format) {
-    for (int f = 0; f < FORMAT_COUNT; f++) {
-        if (strcmp(name, kFormatNames[f]) == 0) {
-            *format = (ListFormat)f;
+    for (const ListFormatRow& row : kFormats) {
+        if (strcmp(name, row.name) == 0) {
+            *format = row.format;
             return true;
         }
     }

@@ -35,8 +35,8 @@ struct JobVariable {
 };
 
 enum ListFormat {
-    FORMAT_GRX,   // "URL: " and "File: " lines, CR LF
-    FORMAT_ARIA2, // aria2c -i: URL, then " dir=" and " out=" lines
+    FORMAT_GRX,   // "URL: " and "File: " lines, CR LF, in the ANSI code page
+    FORMAT_ARIA2, // aria2c -i: URL, then " out=" (a relative path) or " dir=" and " out="
     FORMAT_CURL,  // curl -K config: url = "..." and output = "..."
     FORMAT_URLS,  // one URL a line (wget -i)
     FORMAT_COUNT
@@ -71,6 +71,10 @@ enum JobRefusal {
     REFUSE_TAB,               // aria2: an expanded text would hold a TAB
     REFUSE_URL_START,         // aria2: an expanded URL would start with '#' or white space
     REFUSE_EMPTY_FILE_NAME,   // aria2, curl: a destination would name no file
+    REFUSE_EMPTY_URL,         // every entry's URL would be empty
+    REFUSE_BLANK_NAME,        // aria2: a folder or file name is empty or has a blank at an end
+    REFUSE_CODE_PAGE,         // grx: a character the ANSI code page lacks (RunResult::codePoint)
+    REFUSE_NOT_UTF8,          // grx: a template is not UTF-8 (RunResult::codePoint: the byte)
 };
 
 struct RunResult {
@@ -83,6 +87,7 @@ struct RunResult {
     uint64_t bytes;     // bytes written
     U128 bytesNeeded;   // RUN_NO_SPACE: what the list needs (all ones past 2^128)...
     uint64_t bytesFree; // ...and what the volume has
+    uint32_t codePoint; // REFUSE_CODE_PAGE, REFUSE_NOT_UTF8: the character or byte
 };
 
 // What a running job publishes, for a progress display on another thread.
@@ -115,12 +120,25 @@ struct JobCount {
     bool overflow; // bytes passed 2^128 (templates of many megabytes)
 };
 
+// A run of consecutive entries: first, first + 1, ... first + count - 1.
+struct JobSlice {
+    U128 first;
+    U128 count;
+};
+
+// Part part of parts (1 <= part <= parts) of a list of entries entries: the
+// entries from floor((part - 1) * entries / parts) to floor(part * entries /
+// parts) - 1, so that the parts differ by one entry at most and together are
+// the whole list. Constant time.
+JobSlice JobPart(U128 entries, uint64_t part, uint64_t parts);
+
 // Checks everything but the output: ranges, line limit, format rules. Fills
 // result's outcome and details; RUN_CREATED when the job can run.
 RunOutcome CheckJob(const Job& job, RunResult* result);
 
-// Counts a checked job without generating it.
-JobCount CountJob(const Job& job);
+// Counts a checked job without generating it: the whole list, or with a slice
+// the entries of that slice and the bytes of their list (the header included).
+JobCount CountJob(const Job& job, const JobSlice* slice = nullptr);
 
 // The expanded URL and destination of entry index (0-based, below the count),
 // computed directly from the index.
@@ -135,6 +153,11 @@ RunOutcome WriteList(const Job& job, const ListSink& sink, const RunControl* con
 // job.outputPath through a temporary file that replaces it only when complete
 // (or to standard output). On any failure the old file keeps its bytes.
 RunOutcome RunJob(const Job& job, const RunControl* control, RunResult* result);
+
+// The same for one slice of the list (null: the whole list). The list of a
+// slice is a list of its own: with the format's header, if it has one.
+RunOutcome RunJobSlice(const Job& job, const JobSlice* slice, const RunControl* control,
+                       RunResult* result);
 
 // Names of the formats, as the console program spells them ("grx", ...).
 const char* FormatName(ListFormat format);

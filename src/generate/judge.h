@@ -14,6 +14,8 @@
 
 #include "generate/job.h"
 
+struct PreparedJob;
+
 enum FindingKind {
     FINDING_NOT_A_VARIABLE,   // '&' followed by what names no variable, or an '&' at the end
     FINDING_VARIABLE_OFF,     // a variable used in a template but switched off
@@ -40,6 +42,7 @@ struct JobJudgement {
 // findings empty), then the findings in the order above. Exact and cheap enough
 // to run on every change of a dialog's fields, for jobs of any size.
 void JudgeJob(const Job& job, JobJudgement* judgement);
+void JudgePrepared(const PreparedJob& job, JobJudgement* judgement);
 
 // The words for any outcome of RunJob other than RUN_CREATED and RUN_CANCELLED
 // (a refusal, a file error, not enough space...).

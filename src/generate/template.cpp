@@ -1,5 +1,7 @@
 #include "generate/template.h"
 
+#include "text/utf.h"
+
 int VariableOfLetter(char letter) {
     switch (letter) {
     case 'A':
@@ -24,24 +26,37 @@ static void AppendLiteral(ParsedTemplate& parsed, char c) {
 
 ParsedTemplate ParseTemplate(const char* tmpl) {
     ParsedTemplate parsed;
-    for (size_t i = 0; tmpl[i] != '\0';) {
+    size_t size = 0;
+    while (tmpl[size] != '\0')
+        size++;
+    for (size_t i = 0; i < size;) {
         if (tmpl[i] != '&') {
             AppendLiteral(parsed, tmpl[i++]);
             continue;
         }
         char next = tmpl[i + 1];
-        if (next == '\0')
-            break; // a trailing '&' is dropped and ends the template
+        if (next == '\0') { // a trailing '&' is dropped and ends the template
+            parsed.strays.push_back(TemplateStray{i, std::string()});
+            break;
+        }
         if (next == '&') {
             AppendLiteral(parsed, '&');
-        } else {
-            int v = VariableOfLetter(next);
-            if (v >= 0)
-                parsed.pieces.push_back(TemplatePiece{v, std::string()});
-            else
-                parsed.dropped.push_back(next);
+            i += 2;
+            continue;
         }
-        i += 2;
+        int v = VariableOfLetter(next);
+        if (v >= 0) {
+            parsed.pieces.push_back(TemplatePiece{v, std::string()});
+            i += 2;
+            continue;
+        }
+        // A character of several bytes goes whole, never leaving a broken one.
+        uint32_t codePoint = 0;
+        size_t used = 1;
+        DecodeUtf8(tmpl + i + 1, size - i - 1, &codePoint, &used);
+        parsed.dropped.push_back(next);
+        parsed.strays.push_back(TemplateStray{i, std::string(tmpl + i + 1, used)});
+        i += 1 + used;
     }
     return parsed;
 }

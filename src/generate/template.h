@@ -1,14 +1,16 @@
 // The one reading of the template syntax: a template is parsed once into
 // literal pieces and variable slots, which expansion, the run's entry image,
-// counting and preview all use.
+// counting, preview and the judgement of a job all use.
 //
 //   &A &B &C (either case)  a variable's value
 //   &&                      a literal '&'
-//   & and any other char    nothing: both characters are dropped
+//   & and any other char    nothing: the '&' and the whole character after it
+//                           (all of its UTF-8 bytes) are dropped
 //   & at the end            nothing, and the template ends there
 #ifndef QUORVEL_TEMPLATE_H
 #define QUORVEL_TEMPLATE_H
 
+#include <stddef.h>
 #include <string>
 #include <vector>
 
@@ -17,9 +19,16 @@ struct TemplatePiece {
     std::string literal; // the text of a literal piece
 };
 
+// An '&' that names no variable: what followed it ("" for an '&' at the end).
+struct TemplateStray {
+    size_t offset;         // of the '&' in the template
+    std::string following; // one whole character, or "" at the end
+};
+
 struct ParsedTemplate {
     std::vector<TemplatePiece> pieces; // adjacent literals are merged
-    std::vector<char> dropped;         // letters after '&' that name no variable, in order
+    std::vector<char> dropped;         // first bytes of the characters after a stray '&'
+    std::vector<TemplateStray> strays; // every '&' that names no variable, in order
 };
 
 // 0, 1, 2 for the letters of A, B, C in either case; -1 otherwise.

@@ -95,7 +95,7 @@ aria2_args=(-f aria2 -A 1:2 -C A:B 'http://x.org/&A/&C.png' '/srv/dl/&A/p &C.png
 check "aria2" 0 "$aria2" "" -- "${aria2_args[@]}"
 check_file "aria2" 0 "$aria2" -- "${aria2_args[@]}"
 
-curl=$'globoff\ncreate-dirs\n'
+curl=$'globoff\nfail\ncreate-dirs\n'
 curl+=$'url = "http://x.org/[9]/\\"q\\"?a=9"\noutput = "C:\\\\dl\\\\\\"9\\".jpg"\n'
 curl+=$'url = "http://x.org/[10]/\\"q\\"?a=10"\noutput = "C:\\\\dl\\\\\\"10\\".jpg"\n'
 curl_args=(-f curl -A 9:10 'http://x.org/[&A]/"q"?a=&A' 'C:\dl\"&A".jpg')
@@ -133,9 +133,9 @@ check_large grx 'BEGIN { for (a = 0; a < 300; a++) for (b = 0; b < 300; b += 7)
     printf "URL: http://x.org/%03d/%d.jpg\r\nFile: C:\\dl\\%03d\\%d.jpg\r\n", a, b, a, b }' \
     -- -A 000:299 -B 0:299:7 'http://x.org/&A/&B.jpg' 'C:\dl\&A\&B.jpg'
 check_large aria2 'BEGIN { for (a = 0; a < 26; a++) for (b = 1; b <= 5000; b++)
-    printf "http://x.org/%c/%04d\n dir=dl/%c\n out=%04d.png\n", 97 + a, b, 97 + a, b }' \
+    printf "http://x.org/%c/%04d\n out=dl/%c/%04d.png\n", 97 + a, b, 97 + a, b }' \
     -- -f aria2 -A a:z -B 0001:5000 'http://x.org/&A/&B' 'dl/&A/&B.png'
-check_large curl 'BEGIN { printf "globoff\ncreate-dirs\n"; for (a = 1; a <= 100000; a++)
+check_large curl 'BEGIN { printf "globoff\nfail\ncreate-dirs\n"; for (a = 1; a <= 100000; a++)
     printf "url = \"http://x.org/?p=%06d\"\noutput = \"C:\\\\d\\\\%06d\"\n", a, a }' \
     -- -f curl -A 000001:100000 'http://x.org/?p=&A' 'C:\d\&A'
 check_large urls 'BEGIN { for (a = 0; a <= 999999; a += 3) printf "http://x.org/%d.jpg\n", a }' \
@@ -143,18 +143,30 @@ check_large urls 'BEGIN { for (a = 0; a <= 999999; a += 3) printf "http://x.org/
 
 # ---- formats: separators, escapes, headers ----
 check "curl without destination: remote names" 0 \
-    $'globoff\nremote-name-all\nurl = "http://x.org/a.jpg"\nurl = "http://x.org/b.jpg"\n' "" \
+    $'globoff\nfail\nremote-name-all\nurl = "http://x.org/a.jpg"\nurl = "http://x.org/b.jpg"\n' "" \
     -- -f curl -A a:b 'http://x.org/&A.jpg'
 check "curl keeps a backslash path whole" 0 \
-    $'globoff\ncreate-dirs\nurl = "u"\noutput = "C:\\\\dl\\\\x\\\\y.jpg"\n' "" \
+    $'globoff\nfail\ncreate-dirs\nurl = "u"\noutput = "C:\\\\dl\\\\x\\\\y.jpg"\n' "" \
     -- -f curl u 'C:\dl\x\y.jpg'
-check "aria2 Windows folder" 0 $'u\n dir=C:\\dl\\x\n out=y.jpg\n' "" -- -f aria2 u 'C:\dl\x\y.jpg'
+check "curl percent-encodes a blank and control characters" 0 \
+    $'globoff\nfail\nremote-name-all\nurl = "http://x.org/a%20b%7Fc%01\xc3\xa9"\n' "" \
+    -- -f curl $'http://x.org/a b\x7fc\x01\xc3\xa9'
+check "aria2 relative: out= alone, folders included" 0 $'u\n out=dl/a b/y.jpg\n' "" \
+    -- -f aria2 u 'dl/a b/y.jpg'
 check "aria2 root keeps its slash" 0 $'u\n dir=/\n out=y.jpg\n' "" -- -f aria2 u '/y.jpg'
-check "aria2 drive root keeps its backslash" 0 $'u\n dir=C:\\\n out=y.jpg\n' "" -- -f aria2 u 'C:\y.jpg'
-check "aria2 last separator of either kind" 0 $'u\n dir=a\\b/c\n out=d\n' "" -- -f aria2 u 'a\b/c/d'
+check "aria2 absolute: dir= and out=" 0 $'u\n dir=/srv/a b\n out=y.jpg\n' "" \
+    -- -f aria2 u '/srv/a b/y.jpg'
+if [ "$under_wine" = 1 ]; then # a drive, and '\' separating folders
+    check "aria2 Windows folder" 0 $'u\n dir=C:\\dl\\x\n out=y.jpg\n' "" -- -f aria2 u 'C:\dl\x\y.jpg'
+    check "aria2 drive root keeps its backslash" 0 $'u\n dir=C:\\\n out=y.jpg\n' "" -- -f aria2 u 'C:\y.jpg'
+    check "aria2 relative with backslashes" 0 $'u\n out=a\\b/c\n' "" -- -f aria2 u 'a\b/c'
+else # '\' is a character of a name
+    check "aria2 backslash in a name" 0 $'u\n dir=/d\n out=a\\b1.jpg\n' "" -- -f aria2 u '/d/a\b1.jpg'
+    check "aria2 a drive is a name" 0 $'u\n out=C:\\dl\\y.jpg\n' "" -- -f aria2 u 'C:\dl\y.jpg'
+fi
 check "aria2 no folder" 0 $'u\n out=y.jpg\n' "" -- -f aria2 u 'y.jpg'
 check "aria2 no destination" 0 $'u1\nu2\n' "" -- -f aria2 -A 1:2 'u&A'
-check "grx with an empty destination" 2 "" "quorvel-cli: -f grx needs a DESTINATION-TEMPLATE. $try
+check "grx with an empty destination" 2 "" "quorvel-cli: a grx list needs a destination template. $try
 " -- u ''
 
 # ---- padding, plain values, steps, letters ----
@@ -166,27 +178,24 @@ check "letters with a step" 0 $'a\nc\ne\n' "" -- -f urls -A a:f:2 '&A'
 check "upper-case letters" 0 $'Y\nZ\n' "" -- -f urls -A Y:Z '&a'
 check "A outermost, C innermost" 0 $'1a\n1b\n2a\n2b\n' "" -- -f urls -A 1:2 -C a:b '&A&C'
 check "15 digits" 0 $'000004294967295\n' "" -- -f urls -A 000004294967295:000004294967295 '&A'
-check "a variable not switched on vanishes" 0 $'x-y\n' "" -- -f urls 'x-&B&Cy'
-check "a variable switched on but unused still counts" 0 $'x\nx\nx\n' "" -- -f urls -B 1:3 'x'
-check "&& and a dropped &x" 0 $'a&b\n' "" -- -f urls 'a&&&xb'
 check "long lines have no 256 limit" 0 "$(printf 'u%.0s' {1..300})1"$'\n' "" \
     -- -f urls -A 1:1 "$(printf 'u%.0s' {1..300})&A"
 
 # ---- count and preview ----
 check "count: one entry" 0 $'1 entry, 7 bytes\n' "" -- -n -f urls 'abcdef'
 check "count: urls bytes" 0 $'11 entries, 67 bytes\n' "" -- --count -f urls -A 0:10 'url&A/'
-check "count: curl header counted" 0 $'2 entries, 70 bytes\n' "" -- -n -f curl -A 1:2 'u&A' 'd&A'
+check "count: curl header counted" 0 $'2 entries, 75 bytes\n' "" -- -n -f curl -A 1:2 'u&A' 'd&A'
 check "count: 2^96 entries, padded" 0 \
     $'79228162514264337593543950336 entries, 2456073037942194465399862460416 bytes\n' "" \
     -- -n -f urls -A 0000000000:4294967295 -B 0000000000:4294967295 -C 0000000000:4294967295 '&A&B&C'
 # 31 bytes an entry above; here plain values: each of the 3 variables' 2^32
 # values stands in 2^64 entries, and the digits of 0 ... 4294967295 add up to
-# 41838561850; plus an 'x' and a LF per entry.
+# 41838561850; plus an 'x', two dots and a LF per entry.
 check "count: 2^96 entries, plain" 0 \
-    $'79228162514264337593543950336 entries, 2473812053605582777852438249472 bytes\n' "" \
-    -- -n -f urls -A 0:4294967295 -B 0:4294967295 -C 0:4294967295 'x&A&B&C'
+    $'79228162514264337593543950336 entries, 2632268378634111453039526150144 bytes\n' "" \
+    -- -n -f urls -A 0:4294967295 -B 0:4294967295 -C 0:4294967295 'x&A.&B.&C'
 check "preview: first and last with ... between" 0 \
-    $'http://x/001 -> d/001.jpg\nhttp://x/002 -> d/002.jpg\n...\nhttp://x/099 -> d/099.jpg\nhttp://x/100 -> d/100.jpg\n100 entries, 3300 bytes\n' "" \
+    $'http://x/001 -> d/001.jpg\nhttp://x/002 -> d/002.jpg\n...\nhttp://x/099 -> d/099.jpg\nhttp://x/100 -> d/100.jpg\n100 entries, 2800 bytes\n' "" \
     -- -p 2 -f aria2 -A 001:100 'http://x/&A' 'd/&A.jpg'
 check "preview: everything when it fits, no ..." 0 $'u1\nu2\nu3\n3 entries, 9 bytes\n' "" \
     -- --preview 2 -f urls -A 1:3 'u&A'
@@ -199,34 +208,88 @@ check "preview: the last entries of 2^96" 0 \
 # ---- errors: one line, the option named, status 1 or 2, nothing on stdout ----
 check "start above end" 1 "" $'quorvel-cli: -B 20:10: start is above end\n' -- -B 20:10 u d
 check "digits differ" 1 "" \
-    $'quorvel-cli: -A 01:100: Number of digits for start and end must be equal\n' -- -A 01:100 u d
+    $'quorvel-cli: -A 01:100: start and end need the same number of digits when start has a leading zero\n' -- -A 01:100 u d
 check "not a number" 1 "" \
-    $'quorvel-cli: -C 1x:9: Invalid number (START and END are 1 to 15 digits, or single letters)\n' \
+    $'quorvel-cli: -C 1x:9: invalid number (START and END are 1 to 15 digits, or single letters)\n' \
     -- -C 1x:9 u d
-check "above 32 bits" 1 "" $'quorvel-cli: -A 0:4294967296: Invalid number (at most 4294967295)\n' \
+check "above 32 bits" 1 "" $'quorvel-cli: -A 0:4294967296: invalid number (at most 4294967295)\n' \
     -- -A 0:4294967296 u d
 check "letters of two cases" 1 "" \
     $'quorvel-cli: -A a:Z: start and end must both be numbers, or letters of the same case\n' \
     -- -A a:Z u d
 check "step 0" 1 "" $'quorvel-cli: -A 1:9:0: step must be a whole number from 1 to 4294967295\n' \
     -- -A 1:9:0 u d
+check "an empty step" 1 "" \
+    $'quorvel-cli: -A 1:10:: the step after the second \':\' is empty (drop the \':\' for a step of 1)\n' \
+    -- -A 1:10: u d
 check "no colon" 1 "" $'quorvel-cli: -A 15: expected START:END or START:END:STEP\n' -- -A 15 u d
 check "LF in a template" 1 "" $'quorvel-cli: the URL template holds a line break (CR or LF)\n' \
     -- $'u\nv' d
 check "CR in a template" 1 "" \
     $'quorvel-cli: the destination template holds a line break (CR or LF)\n' -- u $'d\r'
 check "aria2: URL starting with #" 1 "" \
-    $'quorvel-cli: -f aria2: an expanded URL would be empty or start with \'#\' or white space, which aria2 misreads\n' \
+    $'quorvel-cli: an expanded URL would start with "#" or a blank, which aria2 misreads\n' \
     -- -f aria2 '#u' d
 check "aria2: TAB" 1 "" \
-    $'quorvel-cli: -f aria2: an expanded destination would hold a TAB, which aria2 misreads\n' \
+    $'quorvel-cli: an expanded destination would hold a TAB, which aria2 misreads\n' \
     -- -f aria2 u $'d\te'
 check "aria2: no file name" 1 "" \
-    $'quorvel-cli: -f aria2: an expanded destination would name a folder, not a file\n' \
+    $'quorvel-cli: an expanded destination would name a folder, not a file\n' \
     -- -f aria2 u 'd/'
+# ---- findings: what the user likely did not mean; status 1, nothing written ----
+off_b='"&B" in the URL template names B, which is off: switch B on, or write "&&B" for the text "&B"'
+check "&s in a query" 1 "" \
+    $'quorvel-cli: "&s" in the URL template is not a variable: write "&&" for a literal "&"\n' \
+    -- -f urls -A 1:3 'http://h/img?id=&A&size=big'
+check "an & at the end, and &é whole" 1 "" \
+    $'quorvel-cli: the "&" at the end of the URL template is not a variable: write "&&" for a literal "&"\nquorvel-cli: "&\xc3\xa9" in the destination template is not a variable: write "&&" for a literal "&"\n' \
+    -- -f aria2 -A 1:3 'http://h/&A&' $'d/&\xc3\xa9&A'
+check "a variable used but off" 1 "" "quorvel-cli: $off_b
+" -- -f urls -A 1:2 'http://h/&A/&B.jpg'
+check "a variable on but unused" 1 "" \
+    $'quorvel-cli: B is on with 2 values but in neither template: every entry would be written 2 times; put "&B" in a template, or switch B off\nquorvel-cli: entries share the URL "http://h/1.jpg" (A=1, B=1 and A=1, B=2): B is missing from the URL template: put "&B" in it\n' \
+    -- -f urls -A 1:2 -B 1:2 'http://h/&A.jpg'
+check "entries share a destination: a variable missing" 1 "" \
+    $'quorvel-cli: entries share the destination "d/00.bin" (A=a, B=00 and A=b, B=00): A is missing from the destination template: put "&A" in it\n' \
+    -- -f curl -A a:b -B 00:03:3 'http://h/v/&A/&B-1.bin' 'd/&B.bin'
+check "entries share a destination: values run together" 1 "" \
+    $'quorvel-cli: entries share the destination "d/111.jpg" (A=1, B=11 and A=11, B=1): values of changing width run together: put a character between the variables, or pad them (01:12 for 1:12)\n' \
+    -- -f aria2 -A 1:12 -B 1:12 'http://h/&A/&B' 'd/&A&B.jpg'
+check "&& and a single value are fine" 0 $'a&b11\n' "" -- -f urls -B 1:1 'a&&b&B1'
+rm -f list.out
+check "a finding writes nothing" 1 "" \
+    $'quorvel-cli: "&x" in the URL template is not a variable: write "&&" for a literal "&"\n' \
+    -- -o list.out -f urls -A 1:3 'u&A&x'
+cases=$((cases + 1))
+[ -e list.out ] && { failures=$((failures + 1)); echo "FAIL: a finding wrote list.out"; }
+
+# ---- refusals: lists a client would misread ----
+check "an empty URL" 1 "" \
+    $'quorvel-cli: every entry\'s URL would be empty: the URL template is empty or holds only variables that are off\n' \
+    -- -A 1:3 '' 'x&A'
+check "a URL of variables that are off" 1 "" \
+    $'quorvel-cli: every entry\'s URL would be empty: the URL template is empty or holds only variables that are off\n' \
+    -- -f urls '&B'
+check "aria2: a blank at the start of a name" 1 "" \
+    $'quorvel-cli: aria2 trims blanks at the ends of folder and file names: " lead1.jpg" in the destination would lose them\n' \
+    -- -f aria2 -A 1:2 'u&A' 'dl/ lead&A.jpg'
+check "aria2: an absolute folder with a blank" 1 "" \
+    $'quorvel-cli: aria2 trims blanks at the ends of folder and file names: " " in the destination would lose them\n' \
+    -- -f aria2 -A 1:2 'u&A' ' /tmp/x/got&A'
+check "grx: a character the code page lacks" 1 "" \
+    $'quorvel-cli: the GRX list cannot hold "\xd0\x97" (U+0417) (code page 1252): choose another list type, or change the destination\n' \
+    -- -A 1:2 'u&A' $'d/\xd0\x97&A'
+check "grx: the ANSI code page" 0 $'URL: u1\r\nFile: d/\xe9\x80\r\n' "" -- -A 1:1 'u&A' $'d/\xc3\xa9\xe2\x82\xac'
+check "aria2, curl, urls: UTF-8" 0 $'u1\n out=d/\xd0\x97\xe4\xb8\xad1\n' "" \
+    -- -f aria2 -A 1:1 'u&A' $'d/\xd0\x97\xe4\xb8\xad&A'
+
 check "missing folder" 1 "" "quorvel-cli: -o no-such-folder/list.txt: *" -- -o no-such-folder/list.txt u d
 check "unknown option" 2 "" "quorvel-cli: unknown option '--bogus'. $try
 " -- --bogus u d
+check "unknown option alone" 2 "" "quorvel-cli: unknown option '--bogus'. $try
+" -- --bogus
+check "unknown short option alone" 2 "" "quorvel-cli: unknown option '-x'. $try
+" -- -x
 check "missing template" 2 "" "quorvel-cli: missing URL-TEMPLATE. $try
 " -- -A 1:2
 check "three templates" 2 "" "quorvel-cli: unexpected argument 'e' after the two templates. $try
@@ -234,9 +297,9 @@ check "three templates" 2 "" "quorvel-cli: unexpected argument 'e' after the two
 check "unknown format" 2 "" "quorvel-cli: -f wget: unknown format (grx, aria2, curl or urls). $try
 " -- -f wget u
 check "urls takes no destination" 2 "" \
-    "quorvel-cli: -f urls takes no DESTINATION-TEMPLATE: it would be lost. $try
+    "quorvel-cli: a urls list holds URLs only: the destination template would be lost. $try
 " -- -f urls u d
-check "grx needs a destination" 2 "" "quorvel-cli: -f grx needs a DESTINATION-TEMPLATE. $try
+check "grx needs a destination" 2 "" "quorvel-cli: a grx list needs a destination template. $try
 " -- u
 check "option without its value" 2 "" "quorvel-cli: option '-A' needs a value. $try
 " -- u d -A
@@ -244,6 +307,40 @@ check "option given twice" 2 "" "quorvel-cli: option -A given more than once. $t
 " -- -A 1:2 -A 1:3 u d
 check "preview 0" 2 "" "quorvel-cli: -p 0: not a whole number from 1. $try
 " -- -p 0 -f urls u
+
+# ---- parts: --part K/N, the K-th of N consecutive slices ----
+check "--part: the middle slice" 0 $'u4\nu5\nu6\n' "" -- --part 2/3 -f urls -A 1:10 'u&A'
+check "--part: the last slice takes the rest" 0 $'u7\nu8\nu9\nu10\n' "" -- --part 3/3 -f urls -A 1:10 'u&A'
+check "--part: each curl part has its header" 0 \
+    $'globoff\nfail\ncreate-dirs\nurl = "u2"\noutput = "d2"\n' "" -- --part 2/2 -f curl -A 1:2 'u&A' 'd&A'
+check "--part: an empty part" 0 "" "" -- --part 1/5 -f urls -A 1:2 'u&A'
+check "--part with -n" 0 $'4 entries, 13 bytes\n' "" -- --part 3/3 -n -f urls -A 1:10 'u&A'
+check "--part with -p" 0 $'u7\n...\nu10\n4 entries, 13 bytes\n' "" -- --part 3/3 -p 1 -f urls -A 1:10 'u&A'
+# The last 2^64 entries: A at its last value; each of B's and C's 2^32 values
+# stands in 2^32 entries, and the digits of 0 ... 4294967295 add up to 41838561850.
+check "--part: the last part of 2^96 entries at once" 0 \
+    $'4294967295.0.0\n...\n4294967295.4294967295.4294967295\n18446744073709551616 entries, 599198182673070686208 bytes\n' "" \
+    -- --part 4294967296/4294967296 -p 1 -f urls \
+    -A 0:4294967295 -B 0:4294967295 -C 0:4294967295 '&A.&B.&C'
+check "--part 0/3" 2 "" "quorvel-cli: --part 0/3: expected K/N, whole numbers with 1 <= K <= N. $try
+" -- --part 0/3 -f urls u
+check "--part 4/3" 2 "" "quorvel-cli: --part 4/3: expected K/N, whole numbers with 1 <= K <= N. $try
+" -- --part 4/3 -f urls u
+check "--part x/2" 2 "" "quorvel-cli: --part x/2: expected K/N, whole numbers with 1 <= K <= N. $try
+" -- --part x/2 -f urls u
+check "--format and --output" 0 "" "" -- --format urls --output list.out u
+# Joined parts are the whole list, in every format (the header once).
+cases=$((cases + 1))
+for f in grx aria2 curl urls; do
+    dest='d/&A-&B'; [ "$f" = urls ] && dest=''
+    "${program[@]}" -f "$f" -A 1:13 -B a:c 'u&A&B' ${dest:+"$dest"} >"$work/whole" 2>/dev/null
+    : >"$work/joined"
+    for k in 1 2 3 4 5 6 7; do
+        "${program[@]}" --part $k/7 -f "$f" -A 1:13 -B a:c 'u&A&B' ${dest:+"$dest"} >"$work/part" 2>/dev/null
+        if [ "$f" = curl ] && [ $k -gt 1 ]; then tail -n +4 "$work/part" >>"$work/joined"; else cat "$work/part" >>"$work/joined"; fi
+    done
+    cmp -s "$work/whole" "$work/joined" || { failures=$((failures + 1)); echo "FAIL: --part: joined $f parts differ from the whole list"; }
+done
 
 # ---- help and version ----
 check "version" 0 $'quorvel-cli 0.10\n' "" -- -V
@@ -258,9 +355,9 @@ fi
 
 # ---- a reader that goes away: quiet, status 0, however large the list ----
 cases=$((cases + 1))
-out=$("${program[@]}" -f urls -A 0:4294967295 -B 0:4294967295 -C 0:4294967295 'x&A&B&C' 2>"$work/err" | head -c 20)
+out=$("${program[@]}" -f urls -A 0:4294967295 -B 0:4294967295 -C 0:4294967295 'x&A.&B.&C' 2>"$work/err" | head -c 20)
 status=${PIPESTATUS[0]}
-if [ "$status" != 0 ] || [ -s "$work/err" ] || [ "$out" != $'x000\nx001\nx002\nx003' ]; then
+if [ "$status" != 0 ] || [ -s "$work/err" ] || [ "$out" != $'x0.0.0\nx0.0.1\nx0.0.2' ]; then
     failures=$((failures + 1))
     echo "FAIL: | head: status $status, stderr: $(cat "$work/err")"
 fi

@@ -70,7 +70,7 @@ const BadRange kBadRanges[] = {
     // Steps.
     {"1:10:0", RANGE_BAD_STEP},
     {"1:10:000", RANGE_BAD_STEP},
-    {"1:10:", RANGE_BAD_STEP},
+    {"1:10:", RANGE_EMPTY_STEP},
     {"1:10:-1", RANGE_BAD_STEP},
     {"1:10:x", RANGE_BAD_STEP},
     {"1:10:4294967296", RANGE_BAD_STEP},
@@ -114,11 +114,45 @@ TEST(ParseRange, BadRangesLeaveTheVariableAlone) {
     }
 }
 
-TEST(ParseRange, TheDialogsWordingWhereItHasOne) {
-    EXPECT_STREQ(RangeErrorText(RANGE_DIGITS_DIFFER),
-                 "Number of digits for start and end must be equal");
-    EXPECT_EQ(std::string(RangeErrorText(RANGE_INVALID)).rfind("Invalid number", 0), 0u);
-    EXPECT_STREQ(RangeErrorText(RANGE_START_ABOVE_END), "start is above end");
+TEST(ParseRange, MessagesAreLowerCase) {
+    for (int e = RANGE_SYNTAX; e <= RANGE_EMPTY_STEP; e++) {
+        const char* text = RangeErrorText((RangeError)e);
+        EXPECT_TRUE(text[0] >= 'a' && text[0] <= 'z') << text;
+    }
+    EXPECT_STREQ(RangeErrorText(RANGE_EMPTY_STEP),
+                 "the step after the second ':' is empty (drop the ':' for a step of 1)");
+}
+
+TEST(ParsePart, Table) {
+    struct Case {
+        const char* text;
+        bool ok;
+        uint64_t part, parts;
+    } cases[] = {
+        {"1/1", true, 1, 1},
+        {"2/3", true, 2, 3},
+        {"3/3", true, 3, 3},
+        {"007/010", true, 7, 10},
+        {"999999999999999999/999999999999999999", true, 999999999999999999ull,
+         999999999999999999ull},
+        {"0/3", false, 0, 0},
+        {"4/3", false, 0, 0},
+        {"x/2", false, 0, 0},
+        {"1/0", false, 0, 0},
+        {"1/", false, 0, 0},
+        {"/2", false, 0, 0},
+        {"2", false, 0, 0},
+        {"1/2/3", false, 0, 0},
+        {"-1/2", false, 0, 0},
+        {" 1/2", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        uint64_t part = 0, parts = 0;
+        EXPECT_EQ(ParsePart(c.text, &part, &parts), c.ok);
+        EXPECT_EQ(part, c.part);
+        EXPECT_EQ(parts, c.parts);
+    }
 }
 
 TEST(ParsePreviewCount, Table) {
@@ -172,6 +206,11 @@ TEST(ParseArguments, UsageErrors) {
         {{"-A", "1:2"}, CLI_USAGE, "missing URL-TEMPLATE"},
         {{"--foo", "u"}, CLI_USAGE, "unknown option '--foo'"},
         {{"-x", "u"}, CLI_USAGE, "unknown option '-x'"},
+        {{"--bogus"}, CLI_USAGE, "unknown option '--bogus'"},
+        {{"-x"}, CLI_USAGE, "unknown option '-x'"},
+        {{"-A", "1:2", "--bogus"}, CLI_USAGE, "unknown option '--bogus'"},
+        {{"u", "--part"}, CLI_USAGE, "option '--part' needs a value"},
+        {{"--part", "1/2", "--part", "2/2", "u"}, CLI_USAGE, "option --part given more than once"},
         {{"u", "d", "e"}, CLI_USAGE, "unexpected argument 'e' after the two templates"},
         {{"u", "-A"}, CLI_USAGE, "option '-A' needs a value"},
         {{"u", "-o"}, CLI_USAGE, "option '-o' needs a value"},
@@ -218,11 +257,13 @@ TEST(ParseArguments, WhatEachOptionSets) {
 TEST(ParseArguments, LongNamesJoinedValuesAndTheEndOfOptions) {
     CliArguments a;
     std::string message;
-    ASSERT_EQ(
-        Parse({"--count", "--quiet", "--preview", "2", "-B05:10", "-ourls.txt", "--", "-u-", "-d-"},
-              &a, &message),
-        CLI_OK)
+    ASSERT_EQ(Parse({"--count", "--quiet", "--preview", "2", "--part", "2/5", "-B05:10",
+                     "-ourls.txt", "--", "-u-", "-d-"},
+                    &a, &message),
+              CLI_OK)
         << message;
+    EXPECT_TRUE(a.partGiven);
+    EXPECT_EQ(a.part, "2/5");
     EXPECT_TRUE(a.count);
     EXPECT_TRUE(a.quiet);
     EXPECT_EQ(a.preview, "2");
@@ -235,6 +276,9 @@ TEST(ParseArguments, LongNamesJoinedValuesAndTheEndOfOptions) {
     EXPECT_EQ(a.output, "/tmp/x");
     EXPECT_EQ(a.url, "/u");
     EXPECT_EQ(a.destination, "/d");
+    ASSERT_EQ(Parse({"--output", "o.txt", "--format", "urls", "u"}, &a, &message), CLI_OK);
+    EXPECT_EQ(a.output, "o.txt");
+    EXPECT_EQ(a.format, "urls");
     // "-" is standard output, not an option.
     ASSERT_EQ(Parse({"-o", "-", "u"}, &a, &message), CLI_OK);
     EXPECT_EQ(a.output, "-");
@@ -271,23 +315,32 @@ TEST(BuildJob, ErrorsAndTheirStatuses) {
         {{"-B", "20:10", "u"}, CLI_FAILED, "-B 20:10: start is above end"},
         {{"-A", "01:100", "u"},
          CLI_FAILED,
-         "-A 01:100: Number of digits for start and end must be equal"},
+         "-A 01:100: start and end need the same number of digits when start has a leading zero"},
         {{"-C", "1:2:0", "u"},
          CLI_FAILED,
          "-C 1:2:0: step must be a whole number from 1 to 4294967295"},
         {{"-A", "1x:2", "u"},
          CLI_FAILED,
-         "-A 1x:2: Invalid number (START and END are 1 to 15 digits, or single letters)"},
+         "-A 1x:2: invalid number (START and END are 1 to 15 digits, or single letters)"},
         {{"-A", "x:1", "u"},
          CLI_FAILED,
          "-A x:1: start and end must both be numbers, or letters of the same case"},
         {{"-B", "0:4294967296", "u"},
          CLI_FAILED,
-         "-B 0:4294967296: Invalid number (at most 4294967295)"},
+         "-B 0:4294967296: invalid number (at most 4294967295)"},
         {{"-f", "wget", "u"}, CLI_USAGE, "-f wget: unknown format (grx, aria2, curl or urls)"},
         {{"-f", "GRX", "u"}, CLI_USAGE, "-f GRX: unknown format (grx, aria2, curl or urls)"},
         {{"-p", "0", "u"}, CLI_USAGE, "-p 0: not a whole number from 1"},
         {{"-p", "", "u"}, CLI_USAGE, "-p : not a whole number from 1"},
+        {{"--part", "0/3", "u"},
+         CLI_USAGE,
+         "--part 0/3: expected K/N, whole numbers with 1 <= K <= N"},
+        {{"--part", "4/3", "u"},
+         CLI_USAGE,
+         "--part 4/3: expected K/N, whole numbers with 1 <= K <= N"},
+        {{"--part", "x/2", "u"},
+         CLI_USAGE,
+         "--part x/2: expected K/N, whole numbers with 1 <= K <= N"},
     };
     for (const JobCase& c : cases) {
         SCOPED_TRACE(Joined(c.argv));

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "generate/job.h"
+#include "generate/prepared_job.h"
 #include "generate/template.h"
 #include "generate/u128.h"
 
@@ -69,20 +70,31 @@ TEST(Formats, WriteEachFormatsBytes) {
         {"grx with an empty destination", MakeJob(FORMAT_GRX, "u", ""), "URL: u\r\nFile: \r\n"},
         {"aria2", MakeJob(FORMAT_ARIA2, "http://h/&A", "/srv/d/&A.bin", Numbers(8, 9, 1)),
          "http://h/8\n dir=/srv/d\n out=8.bin\nhttp://h/9\n dir=/srv/d\n out=9.bin\n"},
+#ifdef _WIN32 // a drive, and '\' separating folders
         {"aria2 Windows folder", MakeJob(FORMAT_ARIA2, "u", "C:\\dl\\x.jpg"),
          "u\n dir=C:\\dl\n out=x.jpg\n"},
-        {"aria2 root", MakeJob(FORMAT_ARIA2, "u", "/x.jpg"), "u\n dir=/\n out=x.jpg\n"},
         {"aria2 drive root", MakeJob(FORMAT_ARIA2, "u", "C:\\x.jpg"), "u\n dir=C:\\\n out=x.jpg\n"},
+#else // '\' is a character of a name
+        {"aria2 backslash in a name", MakeJob(FORMAT_ARIA2, "u", "C:\\dl\\x.jpg"),
+         "u\n out=C:\\dl\\x.jpg\n"},
+        {"aria2 backslash after a root", MakeJob(FORMAT_ARIA2, "u", "/d/a\\b1.jpg"),
+         "u\n dir=/d\n out=a\\b1.jpg\n"},
+#endif
+        {"aria2 root", MakeJob(FORMAT_ARIA2, "u", "/x.jpg"), "u\n dir=/\n out=x.jpg\n"},
         {"aria2 no folder", MakeJob(FORMAT_ARIA2, "u", "x&A.jpg", Numbers(3, 3, 0)),
          "u\n out=x3.jpg\n"},
-        {"aria2 variable folder", MakeJob(FORMAT_ARIA2, "u", "d&A/f", Numbers(1, 1, 2)),
-         "u\n dir=d01\n out=f\n"},
+        {"aria2 relative folders go whole in out=",
+         MakeJob(FORMAT_ARIA2, "u", "d&A/f", Numbers(1, 1, 2)), "u\n out=d01/f\n"},
         {"aria2 no destination", MakeJob(FORMAT_ARIA2, "u&A", nullptr, Numbers(1, 2, 0)),
          "u1\nu2\n"},
         {"curl", MakeJob(FORMAT_CURL, "http://h/[&A]", "C:\\dl\\\"&A\".jpg", Numbers(5, 5, 1)),
-         "globoff\ncreate-dirs\nurl = \"http://h/[5]\"\noutput = \"C:\\\\dl\\\\\\\"5\\\".jpg\"\n"},
+         "globoff\nfail\ncreate-dirs\nurl = \"http://h/[5]\"\noutput = "
+         "\"C:\\\\dl\\\\\\\"5\\\".jpg\"\n"},
         {"curl without destination", MakeJob(FORMAT_CURL, "http://h/&A", nullptr, Numbers(1, 2, 0)),
-         "globoff\nremote-name-all\nurl = \"http://h/1\"\nurl = \"http://h/2\"\n"},
+         "globoff\nfail\nremote-name-all\nurl = \"http://h/1\"\nurl = \"http://h/2\"\n"},
+        {"curl percent-encodes what it refuses raw",
+         MakeJob(FORMAT_CURL, "http://h/a b\x7f\x01\xc3\xa9%&A", nullptr, Numbers(1, 1, 0)),
+         "globoff\nfail\nremote-name-all\nurl = \"http://h/a%20b%7F%01\xc3\xa9%1\"\n"},
         {"urls", MakeJob(FORMAT_URLS, "http://h/?p=&A", nullptr, Numbers(9, 11, 0)),
          "http://h/?p=9\nhttp://h/?p=10\nhttp://h/?p=11\n"},
         {"nesting, steps and letters",
@@ -120,9 +132,16 @@ TEST(Formats, RefuseWhatTheirReaderWouldMisread) {
         {MakeJob(FORMAT_ARIA2, "#u", nullptr), RUN_REFUSED, REFUSE_URL_START, false},
         {MakeJob(FORMAT_ARIA2, " u", nullptr), RUN_REFUSED, REFUSE_URL_START, false},
         {MakeJob(FORMAT_ARIA2, "&B#u", nullptr), RUN_REFUSED, REFUSE_URL_START, false},
-        {MakeJob(FORMAT_ARIA2, "", nullptr), RUN_REFUSED, REFUSE_URL_START, false},
+        {MakeJob(FORMAT_ARIA2, "", nullptr), RUN_REFUSED, REFUSE_EMPTY_URL, false},
+        {MakeJob(FORMAT_GRX, "&B", "d"), RUN_REFUSED, REFUSE_EMPTY_URL, false},
+        {MakeJob(FORMAT_ARIA2, "u", "a/ b"), RUN_REFUSED, REFUSE_BLANK_NAME, true},
+        {MakeJob(FORMAT_ARIA2, "u", "a /b"), RUN_REFUSED, REFUSE_BLANK_NAME, true},
+        {MakeJob(FORMAT_ARIA2, "u", "a//b"), RUN_REFUSED, REFUSE_BLANK_NAME, true},
+        {MakeJob(FORMAT_ARIA2, "u", "a/&B/b"), RUN_REFUSED, REFUSE_BLANK_NAME, true},
+        {MakeJob(FORMAT_ARIA2, "u", "/a b/c d"), RUN_CREATED, REFUSE_NONE, false},
+        {MakeJob(FORMAT_CURL, "u", "a/ b"), RUN_CREATED, REFUSE_NONE, false},
         {MakeJob(FORMAT_ARIA2, "u", "dir/"), RUN_REFUSED, REFUSE_EMPTY_FILE_NAME, true},
-        {MakeJob(FORMAT_CURL, "u", "dir\\&B"), RUN_REFUSED, REFUSE_EMPTY_FILE_NAME, true},
+        {MakeJob(FORMAT_CURL, "u", "dir/&B"), RUN_REFUSED, REFUSE_EMPTY_FILE_NAME, true},
         {MakeJob(FORMAT_ARIA2, "&A#u", nullptr, Numbers(1, 2, 1)), RUN_CREATED, REFUSE_NONE, false},
         {MakeJob(FORMAT_CURL, "u", "dir/&A", Numbers(1, 2, 1)), RUN_CREATED, REFUSE_NONE, false},
         {MakeJob(FORMAT_URLS, "u", ""), RUN_CREATED, REFUSE_NONE, false},
@@ -239,6 +258,71 @@ TEST(CountJob, MatchesTheListAndExpandEntryForRandomJobs) {
         compared++;
     }
     EXPECT_GT(compared, 200); // most random jobs are valid: the comparison is not vacuous
+}
+
+// Parts of random jobs: each part's list starts at its first entry computed
+// from the index, holds the format's header, and the parts' entries joined are
+// the whole list; each part's count is its bytes.
+TEST(JobPart, PartsJoinToTheWholeListAndCountTheirBytes) {
+    std::mt19937 rng(11);
+    const char alphabet[] = "&AaBbCc/x9";
+    for (int round = 0; round < 200; round++) {
+        std::string tmpl[2];
+        for (std::string& t : tmpl)
+            for (int i = 0, n = 1 + rng() % 8; i < n; i++)
+                t += alphabet[rng() % (sizeof alphabet - 1)];
+        tmpl[0] = "h" + tmpl[0];
+        tmpl[1] += "f";
+        JobVariable vars[3];
+        for (JobVariable& v : vars) {
+            uint32_t start = rng() % 120;
+            v = rng() % 4 == 0 ? Off()
+                               : Numbers(start, start + rng() % 30, rng() % 4, 1 + rng() % 4);
+        }
+        ListFormat format = (ListFormat)(rng() % FORMAT_URLS);
+        Job job = MakeJob(format, tmpl[0].c_str(), tmpl[1].c_str(), vars[0], vars[1], vars[2]);
+        PreparedJob p;
+        PrepareJob(job, &p);
+        if (p.check.outcome != RUN_CREATED)
+            continue;
+        std::string whole = List(job), joined;
+        uint64_t parts = 1 + rng() % 9;
+        for (uint64_t k = 1; k <= parts; k++) {
+            JobSlice slice = JobPart(p.entries, k, parts);
+            std::string out;
+            ListSink sink = {&out, AppendToString};
+            RunResult r;
+            ASSERT_EQ(WritePrepared(p, &slice, sink, nullptr, &r), RUN_CREATED);
+            ASSERT_EQ(Decimal(CountPrepared(p, &slice).bytes), std::to_string(out.size()));
+            ASSERT_EQ(out.compare(0, p.shape.header.size(), p.shape.header), 0);
+            joined += out.substr(k == 1 ? 0 : p.shape.header.size());
+        }
+        ASSERT_EQ(joined, whole) << tmpl[0] << " " << tmpl[1] << " " << parts;
+    }
+}
+
+TEST(JobPart, SlicesByTheFormulaAtAnySize) {
+    const U128 kHuge = {1ull << 32, 0}; // 2^96
+    struct Case {
+        U128 entries;
+        uint64_t part, parts;
+        const char* first;
+        const char* count;
+    } cases[] = {
+        {MakeU128(10), 1, 3, "0", "3"},
+        {MakeU128(10), 2, 3, "3", "3"},
+        {MakeU128(10), 3, 3, "6", "4"},
+        {MakeU128(2), 2, 5, "0", "0"},
+        {MakeU128(2), 3, 5, "0", "1"},
+        {MakeU128(2), 5, 5, "1", "1"},
+        {kHuge, 3, 3, "52818775009509558395695966890", "26409387504754779197847983446"},
+        {kHuge, UINT64_MAX, UINT64_MAX, "79228162514264337589248983039", "4294967297"},
+    };
+    for (const Case& c : cases) {
+        JobSlice s = JobPart(c.entries, c.part, c.parts);
+        EXPECT_EQ(Decimal(s.first), c.first) << c.part << "/" << c.parts;
+        EXPECT_EQ(Decimal(s.count), c.count) << c.part << "/" << c.parts;
+    }
 }
 
 TEST(WriteList, StopsAtCancelAndReportsSinkErrors) {
