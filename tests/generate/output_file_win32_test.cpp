@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <string.h>
+
 #include <algorithm>
 #include <atomic>
 #include <string>
@@ -286,6 +288,27 @@ TEST_F(OutputFileWin32, ConcurrentRunsNeverLoseTheirTemporaryFile) {
             << name << " is not the last run's list: " << bytes.size() << " bytes";
     }
     EXPECT_EQ(expected, Files(folder_));
+}
+
+// The system's text for an error, as UTF-8 from the wide call: without the
+// line break the system ends it with, and cut to any buffer at the start of a
+// character, never inside one.
+TEST(SystemErrorText, FitsAnyBufferWithoutALineBreak) {
+    char full[512];
+    SystemErrorText(ERROR_FILE_NOT_FOUND, full, sizeof full);
+    ASSERT_GT(strlen(full), 4u);
+    EXPECT_TRUE(full[strlen(full) - 1] != '\n' && full[strlen(full) - 1] != '\r') << full;
+    for (size_t size : {1u, 2u, 5u, 12u}) {
+        char text[16];
+        memset(text, 'x', sizeof text);
+        SystemErrorText(ERROR_FILE_NOT_FOUND, text, size);
+        size_t length = strnlen(text, sizeof text);
+        EXPECT_LT(length, size);
+        EXPECT_EQ(std::string(full, length), std::string(text, length)) << "size " << size;
+        bool valid = true;
+        Utf8ToUtf16(text, length, &valid);
+        EXPECT_TRUE(valid) << "cut inside a character at size " << size;
+    }
 }
 
 } // namespace
