@@ -25,9 +25,11 @@
 namespace {
 
 int Fail(int status, const std::string& message) {
-    if (!message.empty())
-        fprintf(stderr, "quorvel-cli: %s%s\n", message.c_str(),
-                status == CLI_USAGE ? ". Try 'quorvel-cli --help'." : "");
+    if (!message.empty()) {
+        std::string line = "quorvel-cli: " + message +
+                           (status == CLI_USAGE ? ". Try 'quorvel-cli --help'." : "") + "\n";
+        WriteText(stderr, line.data(), line.size());
+    }
     return status;
 }
 
@@ -50,7 +52,7 @@ void Redraw(const std::string& line, size_t* shown) {
     std::string text = "\r" + line;
     if (line.size() < *shown)
         text += std::string(*shown - line.size(), ' ') + "\r" + line;
-    fputs(text.c_str(), stderr);
+    WriteText(stderr, text.data(), text.size());
     fflush(stderr);
     *shown = line.size();
 }
@@ -92,7 +94,8 @@ void RunWithProgress(const PreparedJob& job, const JobSlice& slice, bool showPro
     }
     worker.join();
     if (shown > 0) {
-        fprintf(stderr, "\r%*s\r", (int)shown, "");
+        std::string blank = "\r" + std::string(shown, ' ') + "\r";
+        WriteText(stderr, blank.data(), blank.size());
         fflush(stderr);
     }
 }
@@ -127,17 +130,19 @@ int Run(const PreparedJob& prepared, const JobSlice& slice, bool quiet) {
 
 int main(int argc, char** argv) {
     PrepareConsole();
+    Utf8Arguments(&argc, &argv);
     CliArguments arguments;
     std::string message;
     int status = ParseArguments(argc, argv, &arguments, &message);
     if (status != CLI_OK)
         return Fail(status, message);
     if (arguments.help) {
-        fputs(HelpText(), stdout);
+        WriteText(stdout, HelpText(), strlen(HelpText()));
         return FinishOutput();
     }
     if (arguments.version) {
-        fputs("quorvel-cli " QUORVEL_VERSION "\n", stdout);
+        const char version[] = "quorvel-cli " QUORVEL_VERSION "\n";
+        WriteText(stdout, version, sizeof version - 1);
         return FinishOutput();
     }
 
@@ -169,7 +174,8 @@ int main(int argc, char** argv) {
         JobCount count = CountPrepared(prepared, &slice);
         if (preview > 0 && !WritePreview(prepared, slice, preview, stdout))
             return FinishOutput();
-        fputs((CountLine(count) + "\n").c_str(), stdout);
+        std::string line = CountLine(count) + "\n";
+        WriteText(stdout, line.data(), line.size());
         return FinishOutput();
     }
     return Run(prepared, slice, arguments.quiet);

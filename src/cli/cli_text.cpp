@@ -4,6 +4,7 @@
 #include <stdio.h>
 
 #include "cli/cli_options.h"
+#include "cli/console.h"
 #include "generate/judge.h"
 #include "generate/prepared_job.h"
 #include "resources/resource.h"
@@ -80,7 +81,7 @@ bool WriteEntry(const PreparedJob& job, U128 index, std::string* url, std::strin
     if (job.hasDestination)
         line += " -> " + *destination;
     line += '\n';
-    return fwrite(line.data(), 1, line.size(), out) == line.size();
+    return WriteText(out, line.data(), line.size()); // a console shows every character
 }
 
 } // namespace
@@ -105,7 +106,7 @@ bool WritePreview(const PreparedJob& job, const JobSlice& slice, uint64_t count,
     U128 skipped = MakeU128(0);
     if (Compare(rest, MakeU128(count)) > 0) {
         skipped = Sub(rest, MakeU128(count));
-        if (fputs("...\n", out) < 0)
+        if (!WriteText(out, "...\n", 4))
             return false;
     }
     U128 index = Add(first, skipped);

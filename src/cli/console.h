@@ -4,6 +4,7 @@
 #define QUORVEL_CLI_CONSOLE_H
 
 #include <atomic>
+#include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
 
@@ -11,6 +12,18 @@
 // the run as a write error. Windows: standard output and error in binary
 // mode, so that LF stays LF.
 void PrepareConsole();
+
+// The program's arguments as UTF-8, whatever the system's code page. Windows:
+// read again from the UTF-16 command line (argv holds them in the ANSI code
+// page, which loses what it cannot hold); POSIX: argv as it is. The strings
+// live until the program ends.
+void Utf8Arguments(int* argc, char*** argv);
+
+// Writes UTF-8 text to stream (stdout or stderr). A Windows console gets it
+// through WriteConsoleW, so that every character shows whatever the console's
+// code page; anything else (a file, a pipe, a terminal on POSIX) the bytes as
+// they are. False when the write fails.
+bool WriteText(FILE* stream, const char* text, size_t size);
 
 // True when stream (stdout or stderr) is a terminal or console window.
 bool IsConsole(FILE* stream);

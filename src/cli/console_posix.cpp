@@ -24,6 +24,14 @@ void PrepareConsole() {
     signal(SIGPIPE, SIG_IGN);
 }
 
+void Utf8Arguments(int*, char***) {
+    // The bytes the program was given: a name or URL is passed on unchanged.
+}
+
+bool WriteText(FILE* stream, const char* text, size_t size) {
+    return fwrite(text, 1, size, stream) == size;
+}
+
 bool IsConsole(FILE* stream) {
     return isatty(fileno(stream)) == 1;
 }

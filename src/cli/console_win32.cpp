@@ -2,9 +2,15 @@
 #include "cli/console.h"
 
 #include <windows.h>
+#include <shellapi.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <io.h>
+
+#include <string>
+#include <vector>
+
+#include "text/wide_win32.h"
 
 namespace {
 
@@ -27,6 +33,46 @@ void PrepareConsole() {
     // Lists, counts and messages end lines with LF, byte for byte as on Linux.
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
+}
+
+void Utf8Arguments(int* argc, char*** argv) {
+    static std::vector<std::string> texts;
+    static std::vector<char*> pointers;
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!wide)
+        return; // no memory: the ANSI arguments are all there is
+    texts.clear();
+    for (int i = 0; i < count; i++)
+        texts.push_back(Narrow(wide[i]));
+    LocalFree(wide);
+    pointers.clear();
+    for (std::string& text : texts)
+        pointers.push_back(&text[0]);
+    pointers.push_back(nullptr); // argv[argc] is null, as main's own
+    *argc = count;
+    *argv = pointers.data();
+}
+
+bool WriteText(FILE* stream, const char* text, size_t size) {
+    HANDLE handle = (HANDLE)_get_osfhandle(_fileno(stream));
+    DWORD mode;
+    if (handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode))
+        return fwrite(text, 1, size, stream) == size;
+    fflush(stream); // what stdio holds comes first
+    std::wstring wide = Widen(text, size);
+    size_t done = 0;
+    while (done < wide.size()) {
+        // Older consoles take no more than about 64 KB at once.
+        DWORD chunk = (DWORD)(wide.size() - done < 8192 ? wide.size() - done : 8192);
+        if (chunk == 8192 && IS_HIGH_SURROGATE(wide[done + chunk - 1]))
+            chunk--; // a pair stays whole
+        DWORD written = 0;
+        if (!WriteConsoleW(handle, wide.data() + done, chunk, &written, NULL) || written == 0)
+            return false;
+        done += written;
+    }
+    return true;
 }
 
 bool IsConsole(FILE* stream) {

@@ -203,34 +203,48 @@ TEST_F(FaultTest, KillInTheMiddleOfARunLeavesNoTemporaryFile) {
     ExpectOldListAlone(folder);
 }
 
-// Temporary files of this program's naming that no process holds open (left
-// by a run that could not remove its own) go with the next run in the same
-// folder; one another run still writes, and other names, stay.
-TEST_F(FaultTest, ALaterRunRemovesStaleTemporaryFilesNoOneHolds) {
+// Row "the process is killed during a run": a later run removes only what a
+// run of this program left, files of the temporary naming that also carry the
+// temporary files' mark (FILE_ATTRIBUTE_TEMPORARY) and that no process holds
+// open. A user's file that merely has such a name, one another program holds,
+// other names, and a list the user chose to call so all stay, however many
+// runs follow and after Exit.
+TEST_F(FaultTest, ARunRemovesNoFileItDidNotMake) {
     DeleteSettingsKey();
-    std::string folder = FreshFolder("stale");
-    const char* kStale = "~qv0badf00d.tmp";
+    std::string folder = FreshFolder("not-ours");
+    const char* kNotes = "~qv12345678.tmp"; // a user's notes
     const char* kHeld = "~qv0badbeef.tmp";
+    const char* kChosen = "~qv00000001.tmp"; // the list itself
     const Files kOthers = {"~qv0badf00d.tmp.bak", "~qvnothex!.tmp", "~qv123.tmp"};
-    for (const char* name : {kStale, kHeld})
-        ASSERT_TRUE(WriteBytes(folder + "\\" + name, "partial list"));
+    for (const char* name : {kNotes, kHeld})
+        ASSERT_TRUE(WriteBytes(folder + "\\" + name, "not a list"));
     for (const std::string& name : kOthers)
         ASSERT_TRUE(WriteBytes(folder + "\\" + name, "not ours"));
     std::string error;
     ASSERT_TRUE(StartLocker({folder + "\\" + kHeld}, &locker_, &error)) << error;
     ASSERT_NO_FATAL_FAILURE(Start());
-    Form form = ShortRun(folder + "\\list.grx");
-    ASSERT_TRUE(FillForm(program_, form));
-    EXPECT_EQ(TEXT_CREATED, RunOnce(program_));
+    for (const std::string& output :
+         {folder + "\\" + kChosen, folder + "\\list.grx", folder + "\\" + kChosen}) {
+        SCOPED_TRACE(output);
+        ASSERT_TRUE(FillForm(program_, ShortRun(output)));
+        EXPECT_EQ(TEXT_CREATED, RunOnce(program_));
+    }
     EndLocker(&locker_);
+    ASSERT_NO_FATAL_FAILURE(Close());
     Files expected = kOthers;
-    expected.push_back(kHeld);
-    expected.push_back("list.grx");
+    for (const char* name : {kNotes, kHeld, kChosen, "list.grx"})
+        expected.push_back(name);
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(expected, FolderFiles(folder));
-    std::string list;
-    EXPECT_TRUE(ReadBytes(form.output, &list));
-    EXPECT_EQ(kShortList, list);
+    std::string bytes;
+    EXPECT_TRUE(ReadBytes(folder + "\\" + kNotes, &bytes));
+    EXPECT_EQ("not a list", bytes);
+    for (const char* list : {kChosen, "list.grx"}) {
+        EXPECT_TRUE(ReadBytes(folder + "\\" + list, &bytes));
+        EXPECT_EQ(kShortList, bytes) << list;
+        EXPECT_EQ(0u, GetFileAttributesA((folder + "\\" + list).c_str()) & FILE_ATTRIBUTE_TEMPORARY)
+            << list << " carries the temporary files' mark";
+    }
 }
 
 // Exit while a run goes on stops the run before the dialog hides, however
@@ -406,6 +420,30 @@ TEST_F(FaultTest, TextsLongerThanTheirFieldsAreRefused) {
     // The field still shows the long path; what is stored is the last that fitted.
     ASSERT_NO_FATAL_FAILURE(Close());
     EXPECT_EQ(sample.Filename, Saved().Filename);
+}
+
+// Row "a URL, destination or output path over 256 characters": a path of
+// exactly 256 characters is within the limit and takes the list, although the
+// temporary file's path beside it is longer (its name is longer than the
+// list's), and nothing is left beside it.
+TEST_F(FaultTest, AnOutputPathOf256CharactersTakesTheList) {
+    DeleteSettingsKey();
+    std::string base = FreshFolder("256");
+    const std::string kName = "l.grx";
+    std::string folder = base + "\\" + std::string(256 - base.size() - 2 - kName.size(), 'd');
+    std::string list = folder + "\\" + kName;
+    ASSERT_EQ(256u, list.size());
+    // Past what CreateDirectoryA takes (MAX_PATH less 12).
+    ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + std::wstring(folder.begin(), folder.end())).c_str(),
+                                 nullptr));
+    ASSERT_TRUE(WriteBytes(list, kOldList));
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_TRUE(FillForm(program_, ShortRun(list)));
+    EXPECT_EQ(TEXT_CREATED, RunOnce(program_));
+    std::string bytes;
+    EXPECT_TRUE(ReadBytes(list, &bytes));
+    EXPECT_EQ(kShortList, bytes);
+    EXPECT_EQ(Files{kName}, FolderFiles(folder)) << "something was left beside the list";
 }
 
 // --- Closing ----------------------------------------------------------------
