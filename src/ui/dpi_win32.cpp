@@ -134,6 +134,12 @@ void DpiChanged(HWND dialog, WPARAM wParam, LPARAM lParam) {
         lf.lfWidth = LayoutScale(lf.lfWidth, s_base.dpi, dpi);
         dialogFont = CreateFontIndirectW(&lf);
     }
+    // The dialog takes its new size first: a status bar placed below then
+    // lines itself up with the new client area.
+    if (suggested)
+        SetWindowPos(dialog, nullptr, suggested->left, suggested->top,
+                     suggested->right - suggested->left, suggested->bottom - suggested->top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
     for (int i = 0; i < s_base.childCount; i++) {
         const Child& c = s_base.children[i];
         if (!IsWindow(c.window))
@@ -167,12 +173,7 @@ void DpiChanged(HWND dialog, WPARAM wParam, LPARAM lParam) {
     LayoutRescale(&g_layout, LayoutTable, s_base.layout, LayoutCount, s_base.dpi, dpi,
                   LayoutScale(s_base.client.cx, s_base.dpi, dpi) + frameWidth,
                   LayoutScale(s_base.client.cy, s_base.dpi, dpi) + frameHeight);
-    // Every control now stands on its reference place; the move lays them out
-    // for the suggested size.
-    if (suggested)
-        SetWindowPos(dialog, nullptr, suggested->left, suggested->top,
-                     suggested->right - suggested->left, suggested->bottom - suggested->top,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
+    // Every control now stands on its reference place: laid out for the size.
     LayoutApply(LayoutTable, LayoutCount);
     LayoutDockJobLine();
     RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);

@@ -415,8 +415,10 @@ INT_PTR CALLBACK MainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
         StatusBarCommand(LOWORD(wParam), HIWORD(wParam)); // part 1 follows the fields
         return Command(dialog, LOWORD(wParam));
     case WM_USER:
-        if (LOWORD(wParam) == RUN_DONE_CODE)
-            RunDone(lParam);
+        // DM_GETDEFID is WM_USER too: the dialog manager asks it for the default button.
+        if (LOWORD(wParam) != RUN_DONE_CODE)
+            break;
+        RunDone(lParam);
         return TRUE;
     case WM_DPICHANGED:
         DpiChanged(dialog, wParam, lParam);
