@@ -223,6 +223,9 @@ void StatusBarCommand(WORD id, WORD code) {
 
 void StatusBarRunStarted() {
     s_running = true;
+    // Enter during a run must neither start nor stop one: it asks for IDOK,
+    // a start request, instead of pressing Start.
+    SendMessageW(s_dialog, DM_SETDEFID, IDOK, 0);
     s_progressCounter.entries.store(0, std::memory_order_relaxed);
     s_progressCounter.bytes.store(0, std::memory_order_relaxed);
     s_record = RunRecord();
@@ -258,6 +261,7 @@ void StatusBarRunEnded() {
     if (!s_running)
         return;
     s_running = false;
+    SendMessageW(s_dialog, DM_SETDEFID, IDC_START, 0);
     KillTimer(s_dialog, kTimerId);
     ShowWindow(s_progress, SW_HIDE);
     PlaceParts();

@@ -27,7 +27,8 @@ void StatusBarAttach(HWND dialog);
 void StatusBarCommand(WORD id, WORD code);
 
 // A run is about to start: shows the bar and starts the timer that reads the
-// counter the run publishes. Call before the worker exists.
+// counter the run publishes; Start stops being the default button, so that
+// Enter during the run asks for IDOK. Call before the worker exists.
 void StatusBarRunStarted();
 
 // The worker's run: the dialog's job with its progress published to the
@@ -37,7 +38,8 @@ DialogOutcome RunDialogJobWithProgress(const Settings& settings,
                                        const VariableSwitch switches[JOB_VARIABLES],
                                        const std::atomic<bool>* cancel, char* resultText);
 
-// The completion notice has been handled: hides the bar and tells in the job's line
+// The completion notice has been handled: Start is the default button again;
+// hides the bar and tells in the job's line
 // what was written, or the job's size again after a failed run.
 void StatusBarRunEnded();
 

@@ -86,6 +86,18 @@ double CharWidth(HWND field) {
     return (x1 - x0) / static_cast<double>(text.size() - 1);
 }
 
+// The height of a line of the field's font: the height of the single-line
+// field's formatting rectangle, which the field makes as tall as a line.
+int LineHeight(HWND field) {
+    // A message of the system's edit control: the system carries the
+    // rectangle across the processes.
+    RECT r = {};
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutA(field, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&r), SMTO_ABORTIFHUNG,
+                        kSendTimeoutMs, &ignored);
+    return r.bottom - r.top;
+}
+
 class DpiTest : public ProgramTest {
   protected:
     void SetUp() override {
@@ -148,7 +160,8 @@ class DpiTest : public ProgramTest {
 
 TEST_F(DpiTest, TheFieldsFontScalesWithTheDpiAndNoControlOverlapsAnother) {
     struct Seen {
-        double field, dialog; // widths of a character of the fixed-pitch and the dialog's font
+        double field, dialog;      // widths of a character of the fixed-pitch and the dialog's font
+        int fieldLine, dialogLine; // heights of a line of each
         RECT window;
     };
     std::map<DWORD, Seen> seen;
@@ -162,9 +175,13 @@ TEST_F(DpiTest, TheFieldsFontScalesWithTheDpiAndNoControlOverlapsAnother) {
         s.window = WindowRect(program_.dialog);
         s.field = CharWidth(Item(program_, IDC_URL));
         s.dialog = CharWidth(Item(program_, IDC_A_START));
+        s.fieldLine = LineHeight(Item(program_, IDC_URL));
+        s.dialogLine = LineHeight(Item(program_, IDC_A_START));
         seen[dpi] = s;
-        printf("%lu dpi: window %s, a character %.1f px in the URL field, %.1f px in A's start\n",
-               (unsigned long)dpi, Describe(s.window).c_str(), s.field, s.dialog);
+        printf("%lu dpi: window %s, a character %.1f x %d px in the URL field, %.1f x %d px in "
+               "A's start\n",
+               (unsigned long)dpi, Describe(s.window).c_str(), s.field, s.fieldLine, s.dialog,
+               s.dialogLine);
         EndProgram(&program_);
     }
     for (DWORD dpi : {144u, 192u}) {
@@ -173,6 +190,8 @@ TEST_F(DpiTest, TheFieldsFontScalesWithTheDpiAndNoControlOverlapsAnother) {
             << "the dialog's own font did not follow " << dpi << " dpi";
         EXPECT_NEAR(scale, seen[dpi].field / seen[96].field, 0.12 * scale)
             << "the fixed-pitch font did not follow " << dpi << " dpi";
+        EXPECT_NEAR(scale, seen[dpi].fieldLine / double(seen[96].fieldLine), 0.12 * scale)
+            << "the fixed-pitch font's height did not follow " << dpi << " dpi";
         // Both fonts keep their proportion, as the labels keep theirs to the fields.
         EXPECT_NEAR(seen[96].field / seen[96].dialog, seen[dpi].field / seen[dpi].dialog,
                     0.2 * seen[96].field / seen[96].dialog);

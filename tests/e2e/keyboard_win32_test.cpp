@@ -48,6 +48,14 @@ class KeyboardTest : public ProgramTest {
         return focus && GetParent(focus) == program_.dialog ? GetDlgCtrlID(focus) : 0;
     }
 
+    // DM_GETDEFID: the default button's id and DC_HASDEFID, or 0.
+    LONG DefaultId() {
+        DWORD_PTR id = 0;
+        SendMessageTimeoutA(program_.dialog, DM_GETDEFID, 0, 0, SMTO_ABORTIFHUNG, kSendTimeoutMs,
+                            &id);
+        return static_cast<LONG>(id);
+    }
+
     // Waits for the focus to stand on the control id.
     bool FocusComesTo(int id) {
         return WaitUntil([&] { return FocusedId() == id; }, 5000);
@@ -175,10 +183,7 @@ TEST_F(KeyboardTest, StartIsTheDefaultButton) {
     HWND start = Item(program_, IDC_START);
     EXPECT_EQ(BS_DEFPUSHBUTTON, GetWindowLongA(start, GWL_STYLE) & BS_TYPEMASK)
         << "Start is not drawn as the default button";
-    DWORD_PTR id = 0;
-    ASSERT_TRUE(SendMessageTimeoutA(program_.dialog, DM_GETDEFID, 0, 0, SMTO_ABORTIFHUNG,
-                                    kSendTimeoutMs, &id));
-    EXPECT_EQ(MAKELONG(IDC_START, DC_HASDEFID), static_cast<LONG>(id));
+    EXPECT_EQ(MAKELONG(IDC_START, DC_HASDEFID), DefaultId());
     for (int id : {IDC_INFO, IDC_EXIT, IDC_BROWSE})
         EXPECT_EQ(BS_PUSHBUTTON, GetWindowLongA(Item(program_, id), GWL_STYLE) & BS_TYPEMASK)
             << "control " << id;
@@ -244,6 +249,8 @@ TEST_F(KeyboardTest, AfterStartTheFocusTakesKeys) {
         held_ = HoldNewThread(pid, threads);
         ASSERT_TRUE(held_) << "no run started";
         ExpectFocusTakesKeys(way.how);
+        // Enter during the run reaches no button: neither a start nor a stop.
+        EXPECT_NE(IDC_START, LOWORD(DefaultId())) << "Enter would press Start during the run";
         // The keyboard acts: Tab moves the focus on.
         HWND before = FocusedWindow(program_);
         ASSERT_TRUE(PostKey(before, VK_TAB));
@@ -254,6 +261,7 @@ TEST_F(KeyboardTest, AfterStartTheFocusTakesKeys) {
                     WaitUntil([&] { return StatusText(program_) == TEXT_CREATED; }))
             << StatusText(program_);
         ExpectFocusTakesKeys(way.how);
+        EXPECT_EQ(MAKELONG(IDC_START, DC_HASDEFID), DefaultId()) << "Start is not the default";
     }
 }
 
