@@ -26,22 +26,24 @@ struct Base {
     SIZE client;   // the dialog's client size at capture
     LOGFONTW font; // the dialog's font as the template made it
     bool haveFont;
-    LayoutEntry layout[LAYOUT_WORKSPACE + 1];
+    LayoutEntry layout[LAYOUT_WORKSPACE + 1]; // the layout's table at capture
+    uint16_t layoutCount;
     Child children[kMostChildren];
     int childCount;
 };
 
 Base s_base;
-UINT s_dpi;
 HFONT s_fieldFont;  // for the three long fields
 HFONT s_dialogFont; // the dialog's font made anew after a change of DPI; null until then
 
 // Functions of newer systems, looked up at run time so that the program
-// still starts where they are missing.
-template <typename F> F UserFunction(const char* name) {
+// still starts where they are missing (GetDpiForWindow: Windows 10 1607).
+typedef UINT(WINAPI* GetDpiForWindowFn)(HWND);
+typedef BOOL(WINAPI* SetDialogDpiChangeBehaviorFn)(HWND, int, int);
+
+void* UserFunction(const char* name) {
     HMODULE user = GetModuleHandleW(L"user32.dll");
-    return user ? reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(user, name)))
-                : nullptr;
+    return user ? reinterpret_cast<void*>(GetProcAddress(user, name)) : nullptr;
 }
 
 HFONT CreateFieldFont(UINT dpi) {
@@ -75,8 +77,8 @@ int ScaleForDpi(int pixels, UINT dpi) {
 }
 
 UINT WindowDpi(HWND window) {
-    typedef UINT(WINAPI * GetDpiForWindowFn)(HWND);
-    static GetDpiForWindowFn forWindow = UserFunction<GetDpiForWindowFn>("GetDpiForWindow");
+    static GetDpiForWindowFn forWindow =
+        reinterpret_cast<GetDpiForWindowFn>(UserFunction("GetDpiForWindow"));
     UINT dpi = forWindow && window ? forWindow(window) : 0;
     if (dpi == 0) {
         HDC dc = GetDC(window);
@@ -90,20 +92,21 @@ UINT WindowDpi(HWND window) {
 void DpiAttach(HWND dialog) {
     // The dialog manager would otherwise rescale fonts and controls on its
     // own, and the layout's moves would fight its.
-    typedef BOOL(WINAPI * SetBehaviorFn)(HWND, int, int);
     const int kDisableAll = 1; // DDC_DISABLE_ALL
-    if (SetBehaviorFn set = UserFunction<SetBehaviorFn>("SetDialogDpiChangeBehavior"))
+    auto set =
+        reinterpret_cast<SetDialogDpiChangeBehaviorFn>(UserFunction("SetDialogDpiChangeBehavior"));
+    if (set)
         set(dialog, kDisableAll, kDisableAll);
 
-    s_dpi = WindowDpi(dialog);
-    s_base.dpi = s_dpi;
+    s_base.dpi = WindowDpi(dialog);
     RECT client;
     GetClientRect(dialog, &client);
     s_base.client.cx = client.right - client.left;
     s_base.client.cy = client.bottom - client.top;
     HFONT font = reinterpret_cast<HFONT>(SendMessageW(dialog, WM_GETFONT, 0, 0));
     s_base.haveFont = font && GetObjectW(font, sizeof s_base.font, &s_base.font) != 0;
-    memcpy(s_base.layout, LayoutTable, sizeof(LayoutEntry) * LayoutCount);
+    s_base.layoutCount = LayoutCount <= LAYOUT_WORKSPACE + 1 ? LayoutCount : LAYOUT_WORKSPACE + 1;
+    memcpy(s_base.layout, LayoutTable, sizeof(LayoutEntry) * s_base.layoutCount);
     s_base.childCount = 0;
     for (HWND child = GetWindow(dialog, GW_CHILD); child && s_base.childCount < kMostChildren;
          child = GetWindow(child, GW_HWNDNEXT)) {
@@ -114,7 +117,7 @@ void DpiAttach(HWND dialog) {
     }
 
     if (!s_fieldFont)
-        s_fieldFont = CreateFieldFont(s_dpi);
+        s_fieldFont = CreateFieldFont(s_base.dpi);
     SetFieldFont(dialog, s_fieldFont, FALSE);
 }
 
@@ -123,7 +126,6 @@ void DpiChanged(HWND dialog, WPARAM wParam, LPARAM lParam) {
     const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
     if (dpi == 0 || s_base.dpi == 0)
         return;
-    s_dpi = dpi;
 
     // Fonts first: the status bars take their heights from theirs.
     HFONT fieldFont = CreateFieldFont(dpi);
@@ -170,7 +172,7 @@ void DpiChanged(HWND dialog, WPARAM wParam, LPARAM lParam) {
     GetClientRect(dialog, &client);
     LONG frameWidth = (window.right - window.left) - (client.right - client.left);
     LONG frameHeight = (window.bottom - window.top) - (client.bottom - client.top);
-    LayoutRescale(&g_layout, LayoutTable, s_base.layout, LayoutCount, s_base.dpi, dpi,
+    LayoutRescale(&g_layout, LayoutTable, s_base.layout, s_base.layoutCount, s_base.dpi, dpi,
                   LayoutScale(s_base.client.cx, s_base.dpi, dpi) + frameWidth,
                   LayoutScale(s_base.client.cy, s_base.dpi, dpi) + frameHeight);
     // Every control now stands on its reference place: laid out for the size.
