@@ -154,6 +154,20 @@ class DpiTest : public ProgramTest {
         return ok;
     }
 
+    // The least size a sizing drag leaves the dialog: a drag of the bottom
+    // right corner to a tiny rectangle, as the system asks with WM_SIZING
+    // (which carries its rectangle across the processes).
+    SIZE LeastSize() {
+        RECT r = WindowRect(program_.dialog);
+        r.right = r.left + 10;
+        r.bottom = r.top + 10;
+        DWORD_PTR ignored = 0;
+        SendMessageTimeoutA(program_.dialog, WM_SIZING, WMSZ_BOTTOMRIGHT,
+                            reinterpret_cast<LPARAM>(&r), SMTO_ABORTIFHUNG, kSendTimeoutMs,
+                            &ignored);
+        return SIZE{r.right - r.left, r.bottom - r.top};
+    }
+
     DWORD saved_ = 96;
     bool hadValue_ = false;
 };
@@ -225,10 +239,18 @@ TEST_F(DpiTest, AChangeOfDpiScalesTheDialogAndComesBackWithoutDrift) {
     RECT line = ControlRect(program_.dialog, IDC_JOB_STATUS);
     RECT bar = ControlRect(program_.dialog, IDC_STATUS);
     EXPECT_EQ(bar.top, line.bottom) << "the job's line left the status bar";
+    // A sizing drag stops at the least size for 144 DPI: half as large again.
+    SIZE least = LeastSize();
+    LONG width = window.right - window.left, height = window.bottom - window.top;
+    EXPECT_NEAR(1.5 * width, least.cx, 0.03 * width) << least.cx << " x " << least.cy;
+    EXPECT_NEAR(1.5 * height, least.cy, 0.06 * height) << least.cx << " x " << least.cy;
 
     ASSERT_TRUE(SendDpiChanged(96, window));
     EXPECT_TRUE(WindowRect(program_.dialog) == window);
     EXPECT_EQ(before, CharWidth(url));
+    least = LeastSize();
+    EXPECT_EQ(width, least.cx);
+    EXPECT_EQ(height, least.cy);
     for (const Placed& p : placed)
         EXPECT_TRUE(ControlRect(program_.dialog, p.id) == p.rect)
             << "control " << p.id << " at " << Describe(ControlRect(program_.dialog, p.id))
