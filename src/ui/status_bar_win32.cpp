@@ -33,10 +33,10 @@ HWND s_jobLine;  // the job's line above it
 HWND s_progress; // the progress bar, a child of s_bar
 WNDPROC s_barProc;
 bool s_running;
-bool s_counted;       // the fields as part 1 last told them can run...
+bool s_counted;       // the fields as the job's line last told them can run...
 U128 s_total;         // ...with this many entries
-bool s_showsProgress; // the running job was counted: part 1 counts its entries
-bool s_changedInRun;  // a field changed while part 1 counted a run
+bool s_showsProgress; // the running job was counted: the job's line counts its entries
+bool s_changedInRun;  // a field changed while the job's line counted a run
 DWORD s_started;
 RunProgress s_progressCounter;
 
@@ -216,7 +216,7 @@ void StatusBarCommand(WORD id, WORD code) {
     if (!s_bar || !(code == EN_CHANGE || box))
         return;
     if (s_running)
-        s_changedInRun = true; // part 1 counts the run's entries until it ends
+        s_changedInRun = true; // the job's line counts the run's entries until it ends
     else
         TellFields(true);
 }
@@ -267,7 +267,7 @@ void StatusBarRunEnded() {
     PlaceParts();
     if (s_record.created) {
         if (s_changedInRun)
-            TellFields(false); // the next run's count; part 1 tells what was written
+            TellFields(false); // the next run's count; the job's line tells what was written
         char text[JOB_STATUS_TEXT_SIZE];
         FormatRunWritten(s_record.entries, s_record.bytes, s_record.path, g_systemFormat, text,
                          sizeof text);
