@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Takes the README's screenshots under Wine on a virtual display:
-# docs/screenshot-main.png (the main dialog after a run) and
-# docs/screenshot-info.png (the program information dialog).
+# docs/screenshot-main.png (the main dialog after a run),
+# docs/screenshot-info.png (the program information dialog), and the main
+# dialog again at 144 and 192 DPI (docs/screenshot-main-144dpi.png and
+# docs/screenshot-main-192dpi.png), the system's DPI set in the prefix's
+# registry before the program starts.
 #
 #   scripts/screenshots.sh <builddir>
 #
@@ -44,6 +47,12 @@ trap cleanup EXIT
 start_xvfb
 prepare_headless_prefix
 
+# set_dpi <dpi>: the DPI that programs started from now on take.
+set_dpi() {
+  "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f \
+    >/dev/null 2>&1
+}
+set_dpi 96
 "$wine" "$qvshot" "$exe" "$work" &
 qvshot_pid=$!
 
@@ -76,17 +85,31 @@ shoot() {
   echo "screenshots: $out (${w}x${h})"
   touch "$work/$name.done"
 }
+# wait_qvshot: waits for qvshot to end and fails when it failed.
+wait_qvshot() {
+  if ! poll 30 bash -c "! kill -0 $qvshot_pid 2>/dev/null"; then
+    echo "screenshots: qvshot did not end" >&2
+    exit 1
+  fi
+  local status=0
+  wait "$qvshot_pid" || status=$?
+  qvshot_pid=""
+  if [ "$status" -ne 0 ]; then
+    echo "screenshots: qvshot failed ($status)" >&2
+    exit 1
+  fi
+}
+
 shoot main "$repo/docs/screenshot-main.png"
 shoot info "$repo/docs/screenshot-info.png"
+wait_qvshot
 
-if ! poll 30 bash -c "! kill -0 $qvshot_pid 2>/dev/null"; then
-  echo "screenshots: qvshot did not end" >&2
-  exit 1
-fi
-status=0
-wait "$qvshot_pid" || status=$?
-qvshot_pid=""
-if [ "$status" -ne 0 ]; then
-  echo "screenshots: qvshot failed ($status)" >&2
-  exit 1
-fi
+for dpi in 144 192; do
+  set_dpi "$dpi"
+  rm -f "$work/main.rect" "$work/main.done"
+  "$wine" "$qvshot" "$exe" "$work" main &
+  qvshot_pid=$!
+  shoot main "$repo/docs/screenshot-main-${dpi}dpi.png"
+  wait_qvshot
+done
+set_dpi 96

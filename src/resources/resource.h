@@ -26,6 +26,8 @@
 #define IDC_USE_A 400
 #define IDC_USE_B 401
 #define IDC_USE_C 402
+// The job's line above the status bar: its size, a reason, a warning, a run's progress.
+#define IDC_JOB_STATUS 130
 
 // Information dialog: its text box shares the id 109 with IDC_B_END.
 #define IDC_INFO_TEXT 109

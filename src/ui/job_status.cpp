@@ -348,30 +348,17 @@ unsigned GroupingFromLocale(const char* grouping) {
     return repeats || value == 0 ? value : value * 10;
 }
 
-void StatusPartEdges(int width, int part0Need, bool running, int edges[3]) {
+int StatusPartEdges(int width, bool running, int barLeast, int edges[2]) {
+    if (!running) {
+        edges[0] = -1;
+        return 1;
+    }
     if (width < 0)
         width = 0;
-    const int kBarLeast = 24, kBarMost = 160, kTextMost = 400;
-    int half = width - width / 2; // part 0's least share, rounded up
-    int bar = 0;
-    if (running) {
-        bar = width / 10;
-        bar = bar < kBarLeast ? kBarLeast : bar > kBarMost ? kBarMost : bar;
-        if (bar > width - half)
-            bar = width - half;
-    }
-    int available = width - bar;
-    // Part 0 grows for its text while part 1 keeps a quarter of the width.
-    int part0 = part0Need;
-    if (part0 > available - width / 4)
-        part0 = available - width / 4;
-    if (part0 < half)
-        part0 = half;
-    // Part 1 needs no more than its longest text; part 0 takes the rest.
-    int part1 = available - part0;
-    if (part1 > kTextMost)
-        part1 = kTextMost;
-    edges[0] = available - part1;
-    edges[1] = available;
-    edges[2] = -1;
+    int part0 = width / 2;
+    if (width - part0 < barLeast)
+        part0 = width > barLeast ? width - barLeast : 0;
+    edges[0] = part0;
+    edges[1] = -1;
+    return 2;
 }

@@ -70,10 +70,10 @@ int ProgressPosition(uint64_t done, U128 total);
 // last three digits grouped) gives 30.
 unsigned GroupingFromLocale(const char* grouping);
 
-// Right edges of the status bar's three parts for its width in pixels (the
-// last is -1: to the bar's end). Part 0 keeps at least half, and more when its
-// text needs it (part0Need pixels) as long as part 1 keeps a quarter; part 2
-// holds the progress bar during a run and is empty otherwise.
-void StatusPartEdges(int width, int part0Need, bool running, int edges[3]);
+// The status bar's parts for its width in pixels: between runs one part, the
+// whole bar (edges[0] = -1); during a run two, the second for the progress
+// bar: part 0 takes half, and less when the bar would get fewer than barLeast
+// pixels. Returns the number of parts.
+int StatusPartEdges(int width, bool running, int barLeast, int edges[2]);
 
 #endif

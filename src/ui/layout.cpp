@@ -183,3 +183,29 @@ LayoutRect LayoutFitRestored(int32_t x, int32_t y, int32_t width, int32_t height
     fitAxis(y, height, minHeight, workArea->top, workArea->bottom, &r.top, &r.bottom);
     return r;
 }
+
+int32_t LayoutScale(int32_t value, uint32_t from, uint32_t to) {
+    if (from == 0 || to == 0)
+        return value;
+    int64_t product = static_cast<int64_t>(value) * to;
+    int64_t half = from / 2;
+    int64_t scaled = (product >= 0 ? product + half : product - half) / static_cast<int64_t>(from);
+    return static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(scaled, INT32_MIN), INT32_MAX));
+}
+
+void LayoutRescale(LayoutState* state, LayoutEntry* table, const LayoutEntry* base, uint16_t count,
+                   uint32_t from, uint32_t to, uint32_t width, uint32_t height) {
+    if (count == 0)
+        return;
+    for (uint16_t i = 1; i < count; i++) {
+        table[i].left = LayoutScale(base[i].left, from, to);
+        table[i].top = LayoutScale(base[i].top, from, to);
+        table[i].right = LayoutScale(base[i].right, from, to);
+        table[i].bottom = LayoutScale(base[i].bottom, from, to);
+    }
+    LayoutRect dialog = {table[0].left, table[0].top,
+                         wrapAdd(table[0].left, static_cast<int32_t>(width)),
+                         wrapAdd(table[0].top, static_cast<int32_t>(height))};
+    LayoutSetReference(state, table, &dialog);
+    state->lastWidth = state->lastHeight = 0;
+}

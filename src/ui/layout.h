@@ -120,4 +120,16 @@ LayoutSnapResult LayoutSnap(const LayoutRect* window, int32_t screenWidth, int32
 LayoutRect LayoutFitRestored(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t minWidth,
                              uint32_t minHeight, const LayoutRect* workArea);
 
+// A length in pixels at DPI from, at DPI to: rounded to the nearest pixel,
+// halves away from zero, as the platform's MulDiv does. A DPI of 0 changes nothing.
+int32_t LayoutScale(int32_t value, uint32_t from, uint32_t to);
+
+// The layout for a new DPI: each control entry (1 to count - 1) becomes its
+// rectangle in base, captured at DPI from, scaled to DPI to; entry 0 keeps its
+// top-left corner and takes the reference window size width x height, which
+// also becomes the minimum. The last size is forgotten, so the next relayout
+// places every control anew from the scaled reference.
+void LayoutRescale(LayoutState* state, LayoutEntry* table, const LayoutEntry* base, uint16_t count,
+                   uint32_t from, uint32_t to, uint32_t width, uint32_t height);
+
 #endif

@@ -4,6 +4,8 @@
 
 #include <stddef.h>
 
+#include "resources/resource.h"
+
 HWND g_layoutDialog = NULL;
 
 // Where the program itself last placed the dialog (a restored rectangle): a
@@ -49,6 +51,7 @@ void LayoutCapture() {
     LayoutRect dialog = fromRect(r);
     LayoutSetReference(&g_layout, LayoutTable, &dialog);
     LayoutCaptureControls(LayoutTable, LayoutCount);
+    LayoutDockJobLine();
 }
 
 void LayoutCaptureControls(LayoutEntry* table, uint16_t count) {
@@ -86,7 +89,40 @@ void LayoutApply(LayoutEntry* table, uint16_t count) {
     // paint over controls that were already drawn at their new places during a
     // sizing drag; one repaint of the whole dialog after the moves puts them back.
     if (moves.count > 0)
+        LayoutDockJobLine();
+    if (moves.count > 0)
         RedrawWindow(g_layoutDialog, NULL, NULL, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+// A child's window rectangle in the dialog's client coordinates.
+static bool clientRectOf(HWND control, RECT* r) {
+    if (control == NULL || !GetWindowRect(control, r))
+        return false;
+    MapWindowPoints(HWND_DESKTOP, g_layoutDialog, reinterpret_cast<POINT*>(r), 2);
+    return true;
+}
+
+void LayoutDockJobLine() {
+    HWND line = GetDlgItem(g_layoutDialog, IDC_JOB_STATUS);
+    RECT bar;
+    if (line == NULL || !clientRectOf(GetDlgItem(g_layoutDialog, IDC_STATUS), &bar))
+        return;
+    int height = bar.bottom - bar.top;
+    RECT now;
+    if (clientRectOf(line, &now) && now.left == bar.left && now.right == bar.right &&
+        now.bottom == bar.top && now.top == bar.top - height)
+        return;
+    MoveWindow(line, bar.left, bar.top - height, bar.right - bar.left, height, TRUE);
+}
+
+void LayoutKeepFocus(int fallbackId) {
+    HWND focus = GetFocus();
+    if (focus != NULL && IsWindowEnabled(focus))
+        return;
+    HWND fallback = GetDlgItem(g_layoutDialog, fallbackId);
+    // The dialog's own way of moving the focus: an edit gets its text selected.
+    if (fallback != NULL)
+        SendMessageW(g_layoutDialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(fallback), TRUE);
 }
 
 void ClampSizing(WPARAM edge, RECT* rect) {

@@ -33,6 +33,17 @@ void SnapToScreenEdges();
 // it is not snapped there until the user moves it.
 void LayoutPlaceDialog(int x, int y, int width, int height);
 
+// Puts the job's line (IDC_JOB_STATUS) just above the status bar, as wide and
+// as tall as it. The status bar places itself along the dialog's bottom edge,
+// at a height its font decides; the line follows it after every relayout and
+// every change of fonts.
+void LayoutDockJobLine();
+
+// A run started by a control that it then disables (the mouse on Start, say)
+// would leave the keyboard nowhere: the focus goes to the control fallbackId
+// when the focused control is disabled or none has the focus.
+void LayoutKeepFocus(int fallbackId);
+
 // Handler for every message that the main dialog procedure leaves alone:
 // WM_SIZING (TRUE), WM_SIZE (FALSE), WM_MOVE (TRUE); anything else FALSE.
 BOOL LayoutMessageProc(UINT message, WPARAM wParam, LPARAM lParam);

@@ -12,6 +12,7 @@
 
 #include "cmdline/cmdline.h"
 #include "ui/dialog_run.h"
+#include "ui/dpi_win32.h"
 #include "resources/resource.h"
 #include "settings/settings_store.h"
 #include "ui/layout_win32.h"
@@ -31,7 +32,6 @@ static std::atomic<bool> s_stopWorker;
 static char s_statusText[STATUS_TEXT_SIZE];
 static char s_statusScratch[256];
 static char s_fileTitle[256];
-static HFONT s_font;
 
 // How long closing waits for a run to stop before the dialog ends anyway.
 static const DWORD kStopTimeoutMs = 5000;
@@ -166,6 +166,7 @@ static void StartRequest() {
     } else {
         text = LoadStatus(IDS_WORKING);
         EnableStart(FALSE);
+        LayoutKeepFocus(IDC_URL); // a clicked Start would leave the keyboard nowhere
         if (OptionTable[OPTION_PT].set)
             SetWorkerPriorityIndex(s_worker, OptionTable[OPTION_PT].value);
     }
@@ -300,12 +301,8 @@ static void InitDialog(HWND dialog) {
     SendMessageA(dialog, WM_SETICON, ICON_BIG, (LPARAM)LoadIconA(g_instance, "MyWinIcon"));
     LayoutCapture();
 
-    if (!s_font)
-        s_font = CreateFontA(15, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET,
-                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                             DEFAULT_PITCH, "Courier New");
-    for (int id : {IDC_URL, IDC_DOWNLOAD_TO, IDC_OUTPUT_FILE})
-        SendDlgItemMessageA(dialog, id, WM_SETFONT, (WPARAM)s_font, FALSE);
+    DpiAttach(dialog); // the fixed-pitch font of the long fields, for the window's DPI
+    SendMessageW(dialog, DM_SETDEFID, IDC_START, 0);
     // No field takes more typed text than the program can store.
     for (const auto& f : kFields)
         SendDlgItemMessageA(dialog, f.id, EM_LIMITTEXT, (WPARAM)f.capacity, 0);
@@ -418,8 +415,13 @@ INT_PTR CALLBACK MainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
         StatusBarCommand(LOWORD(wParam), HIWORD(wParam)); // part 1 follows the fields
         return Command(dialog, LOWORD(wParam));
     case WM_USER:
-        if (LOWORD(wParam) == RUN_DONE_CODE)
-            RunDone(lParam);
+        // DM_GETDEFID is WM_USER too: the dialog manager asks it for the default button.
+        if (LOWORD(wParam) != RUN_DONE_CODE)
+            break;
+        RunDone(lParam);
+        return TRUE;
+    case WM_DPICHANGED:
+        DpiChanged(dialog, wParam, lParam);
         return TRUE;
     }
     return LayoutMessageProc(message, wParam, lParam);

@@ -1,4 +1,4 @@
-// The status bar's parts 1 and 2: the job's size, a reason or a warning
+// The job's line and the progress bar: the job's size, a reason or a warning
 // while the fields change, and a run's progress from the counter it publishes,
 // read by a timer on this (the user-interface) thread. The worker sends no
 // message per entry and takes no lock.
@@ -6,33 +6,37 @@
 
 #include <commctrl.h>
 #include <shlwapi.h>
-#include <limits.h>
 #include <stdio.h>
 #include <string.h>
+
+#include <string>
 
 #include "generate/job.h"
 #include "resources/resource.h"
 #include "settings/settings.h"
+#include "text/wide_win32.h"
 #include "ui/app_win32.h"
+#include "ui/dpi_win32.h"
 
 namespace {
 
-enum { PART_SIZE = 1, PART_BAR = 2, PART_COUNT = 3 };
+enum { PART_BAR = 1 }; // the status bar's part that holds the progress bar during a run
 
 const UINT_PTR kTimerId = 0x5142; // "QB"
 const UINT kTimerMs = 250;        // about four times a second
 const int kProgressId = 0x5143;   // the bar's id among the status bar's children
-const int kStartEndText = 256;    // start and end texts as the worker reads them
+const int kBarLeast = 24;         // the progress bar's least width at 96 DPI
 
 HWND s_dialog;
-HWND s_bar;      // the status bar
+HWND s_bar;      // the status bar: the run's result, and the progress bar during a run
+HWND s_jobLine;  // the job's line above it
 HWND s_progress; // the progress bar, a child of s_bar
 WNDPROC s_barProc;
 bool s_running;
-bool s_counted;       // the fields as part 1 last told them can run...
+bool s_counted;       // the fields as the job's line last told them can run...
 U128 s_total;         // ...with this many entries
-bool s_showsProgress; // the running job was counted: part 1 counts its entries
-bool s_changedInRun;  // a field changed while part 1 counted a run
+bool s_showsProgress; // the running job was counted: the job's line counts its entries
+bool s_changedInRun;  // a field changed while the job's line counted a run
 DWORD s_started;
 RunProgress s_progressCounter;
 
@@ -44,56 +48,83 @@ struct RunRecord {
 };
 RunRecord s_record;
 
+// Copies UTF-8 text into out as far as it fits, never ending in half a character.
+void CopyText(const std::string& text, char* out, size_t size) {
+    if (size == 0)
+        return;
+    size_t n = text.size() < size - 1 ? text.size() : size - 1;
+    while (n > 0 && n < text.size() && (text[n] & 0xC0) == 0x80)
+        n--;
+    memcpy(out, text.data(), n);
+    out[n] = '\0';
+}
+
 void SystemNumber(const char* digits, char* out, size_t size) {
-    char decimal[8] = ".", thousand[8] = ",", grouping[16] = "3;0";
-    GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, decimal, sizeof decimal);
-    GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND, thousand, sizeof thousand);
-    GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SGROUPING, grouping, sizeof grouping);
-    NUMBERFMTA format = {};
+    // The separators may lie outside the ANSI code page (a no-break space).
+    wchar_t decimal[8] = L".", thousand[8] = L",", groupingW[16] = L"3;0";
+    GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, decimal, 8);
+    GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND, thousand, 8);
+    GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SGROUPING, groupingW, 16);
+    NUMBERFMTW format = {};
     format.NumDigits = 0;   // whole numbers: the locale's own format would add decimals
     format.LeadingZero = 1; // else zero itself comes out empty
-    format.Grouping = GroupingFromLocale(grouping);
+    format.Grouping = GroupingFromLocale(Narrow(groupingW).c_str());
     format.lpDecimalSep = decimal;
     format.lpThousandSep = thousand;
     format.NegativeOrder = 1;
-    if (GetNumberFormatA(LOCALE_USER_DEFAULT, 0, digits, &format, out, (int)size) == 0)
+    wchar_t grouped[96];
+    if (GetNumberFormatW(LOCALE_USER_DEFAULT, 0, Widen(digits).c_str(), &format, grouped, 96) == 0)
         snprintf(out, size, "%s", digits);
+    else
+        CopyText(Narrow(grouped), out, size);
 }
 
 void SystemSize(uint64_t bytes, char* out, size_t size) {
-    if (!StrFormatByteSize64A((LONGLONG)bytes, out, (UINT)size))
+    wchar_t text[64];
+    if (!StrFormatByteSizeW((LONGLONG)bytes, text, 64))
         snprintf(out, size, "%llu bytes", (unsigned long long)bytes);
+    else
+        CopyText(Narrow(text), out, size);
 }
 
 void SystemByteCount(U128 bytes, char* out, size_t size) {
     FormatByteCount(bytes, g_systemFormat, out, size);
 }
 
-void SetPart(int part, const char* text) {
-    SendMessageA(s_bar, SB_SETTEXTA, part, (LPARAM)text);
+// The job's line: one part, the whole width.
+void SetJobLine(const char* text) {
+    SendMessageW(s_jobLine, SB_SETTEXTW, 0, (LPARAM)Widen(text).c_str());
 }
 
-// The fields as the worker will read them, read here on the dialog's thread.
+// A control's whole text, in UTF-8.
+std::string FieldText(int id) {
+    HWND field = GetDlgItem(s_dialog, id);
+    int length = GetWindowTextLengthW(field);
+    std::wstring text(length > 0 ? length + 1 : 1, L'\0');
+    int got = GetWindowTextW(field, &text[0], (int)text.size());
+    return Narrow(text.data(), got > 0 ? (size_t)got : 0);
+}
+
+// The fields as the worker will read them, read here on the dialog's thread;
+// whole, so that a template longer than the run takes is seen.
 struct FieldTexts {
-    // A byte to spare, so that a template set longer than the run takes is seen.
-    char url[SETTINGS_LONG_TEXT + 1];
-    char destination[SETTINGS_LONG_TEXT + 1];
-    char texts[JOB_VARIABLES][2][kStartEndText];
+    std::string url, destination;
+    std::string texts[JOB_VARIABLES][2];
     DialogFields fields;
 };
 
 void ReadFields(FieldTexts* f) {
-    GetDlgItemTextA(s_dialog, IDC_URL, f->url, sizeof f->url);
-    GetDlgItemTextA(s_dialog, IDC_DOWNLOAD_TO, f->destination, sizeof f->destination);
-    f->fields.url = f->url;
-    f->fields.destination = f->destination;
+    f->url = FieldText(IDC_URL);
+    f->destination = FieldText(IDC_DOWNLOAD_TO);
+    f->fields.url = f->url.c_str();
+    f->fields.destination = f->destination.c_str();
     for (int v = 0; v < JOB_VARIABLES; v++) {
-        GetDlgItemTextA(s_dialog, g_variableControls[v].startId, f->texts[v][0], kStartEndText);
-        GetDlgItemTextA(s_dialog, g_variableControls[v].endId, f->texts[v][1], kStartEndText);
+        f->texts[v][0] = FieldText(g_variableControls[v].startId);
+        f->texts[v][1] = FieldText(g_variableControls[v].endId);
         VariableSwitch& sw = f->fields.variables[v];
         sw.enabled = IsDlgButtonChecked(s_dialog, g_variableControls[v].useId) == BST_CHECKED;
-        sw.startText = f->texts[v][0];
-        sw.endText = f->texts[v][1];
+        sw.startText = f->texts[v][0].c_str();
+        sw.endText = f->texts[v][1].c_str();
     }
 }
 
@@ -118,15 +149,15 @@ void TellFields(bool show) {
         }
     }
     if (show)
-        SetPart(PART_SIZE, text);
+        SetJobLine(text);
 }
 
 void ShowProgress() {
     uint64_t done = s_progressCounter.entries.load(std::memory_order_relaxed);
     char text[JOB_STATUS_TEXT_SIZE];
     FormatRunProgress(done, s_total, GetTickCount() - s_started, g_systemFormat, text, sizeof text);
-    SetPart(PART_SIZE, text);
-    SendMessageA(s_progress, PBM_SETPOS, ProgressPosition(done, s_total), 0);
+    SetJobLine(text);
+    SendMessageW(s_progress, PBM_SETPOS, ProgressPosition(done, s_total), 0);
 }
 
 void CALLBACK ProgressTimer(HWND, UINT, UINT_PTR, DWORD) {
@@ -134,50 +165,29 @@ void CALLBACK ProgressTimer(HWND, UINT, UINT_PTR, DWORD) {
         ShowProgress();
 }
 
-// The width part 0's text takes in the bar's font, with room for the part's
-// borders, so that the run's result is read whole whenever the bar allows.
-int Part0Need() {
-    char text[JOB_STATUS_TEXT_SIZE];
-    LRESULT length = SendMessageA(s_bar, SB_GETTEXTLENGTHA, 0, 0);
-    if (LOWORD(length) == 0 || LOWORD(length) >= sizeof text)
-        return LOWORD(length) == 0 ? 0 : INT_MAX / 2;
-    SendMessageA(s_bar, SB_GETTEXTA, 0, (LPARAM)text);
-    HDC dc = GetDC(s_bar);
-    HGDIOBJ old = SelectObject(dc, (HFONT)SendMessageA(s_bar, WM_GETFONT, 0, 0));
-    SIZE size = {0, 0};
-    GetTextExtentPoint32A(dc, text, (int)strlen(text), &size);
-    SelectObject(dc, old);
-    ReleaseDC(s_bar, dc);
-    const int kBorders = 12;
-    return size.cx + kBorders;
-}
-
-// Parts follow the bar's width and part 0's text; the progress bar sits
-// inside part 2.
+// The status bar holds the run's result alone between runs; during a run
+// part 0 says "working..." in half of it and the progress bar fills the rest.
 void PlaceParts() {
     RECT client;
     GetClientRect(s_bar, &client);
-    int edges[PART_COUNT];
-    // During a run part 0 says "working..." and part 1 needs the room.
+    int edges[2];
     bool running = s_running && s_showsProgress;
-    StatusPartEdges(client.right - client.left, running ? 0 : Part0Need(), running, edges);
-    SendMessageA(s_bar, SB_SETPARTS, PART_COUNT, (LPARAM)edges);
+    int count = StatusPartEdges(client.right - client.left, running,
+                                ScaleForDpi(kBarLeast, WindowDpi(s_bar)), edges);
+    SendMessageW(s_bar, SB_SETPARTS, count, (LPARAM)edges);
     RECT part;
-    if (s_progress && SendMessageA(s_bar, SB_GETRECT, PART_BAR, (LPARAM)&part)) {
+    if (s_progress && running && SendMessageW(s_bar, SB_GETRECT, PART_BAR, (LPARAM)&part)) {
         InflateRect(&part, -1, -1);
         int width = part.right > part.left ? part.right - part.left : 0;
         MoveWindow(s_progress, part.left, part.top, width, part.bottom - part.top, TRUE);
     }
 }
 
-// The status bar is moved by the dialog's layout and its part 0 set by the
-// dialog: its own messages are the one place that sees every change of its
-// width and of part 0's text.
+// The status bar is moved by the dialog's layout: its own messages are the
+// one place that sees every change of its width.
 LRESULT CALLBACK BarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lParam) {
-    LRESULT result = CallWindowProcA(s_barProc, bar, message, wParam, lParam);
-    bool part0 = message == WM_SETTEXT || (message == SB_SETTEXTA && LOBYTE(LOWORD(wParam)) == 0);
-    // During a run part 0 takes no more than half: its text need not be measured.
-    if (message == WM_SIZE || (part0 && !s_running))
+    LRESULT result = CallWindowProcW(s_barProc, bar, message, wParam, lParam);
+    if (message == WM_SIZE)
         PlaceParts();
     return result;
 }
@@ -189,10 +199,13 @@ const StatusFormat g_systemFormat = {SystemNumber, SystemSize};
 void StatusBarAttach(HWND dialog) {
     s_dialog = dialog;
     s_bar = GetDlgItem(dialog, IDC_STATUS);
-    s_progress = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | PBS_SMOOTH, 0, 0, 0, 0, s_bar,
+    s_jobLine = GetDlgItem(dialog, IDC_JOB_STATUS);
+    int whole = -1;
+    SendMessageW(s_jobLine, SB_SETPARTS, 1, (LPARAM)&whole);
+    s_progress = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | PBS_SMOOTH, 0, 0, 0, 0, s_bar,
                                  (HMENU)(INT_PTR)kProgressId, g_instance, NULL);
-    SendMessageA(s_progress, PBM_SETRANGE32, 0, PROGRESS_RANGE);
-    s_barProc = (WNDPROC)SetWindowLongPtrA(s_bar, GWLP_WNDPROC, (LONG_PTR)BarProc);
+    SendMessageW(s_progress, PBM_SETRANGE32, 0, PROGRESS_RANGE);
+    s_barProc = (WNDPROC)SetWindowLongPtrW(s_bar, GWLP_WNDPROC, (LONG_PTR)BarProc);
     PlaceParts();
     TellFields(true);
 }
@@ -203,13 +216,16 @@ void StatusBarCommand(WORD id, WORD code) {
     if (!s_bar || !(code == EN_CHANGE || box))
         return;
     if (s_running)
-        s_changedInRun = true; // part 1 counts the run's entries until it ends
+        s_changedInRun = true; // the job's line counts the run's entries until it ends
     else
         TellFields(true);
 }
 
 void StatusBarRunStarted() {
     s_running = true;
+    // Enter during a run must neither start nor stop one: it asks for IDOK,
+    // a start request, instead of pressing Start.
+    SendMessageW(s_dialog, DM_SETDEFID, IDOK, 0);
     s_progressCounter.entries.store(0, std::memory_order_relaxed);
     s_progressCounter.bytes.store(0, std::memory_order_relaxed);
     s_record = RunRecord();
@@ -217,8 +233,8 @@ void StatusBarRunStarted() {
     s_showsProgress = s_counted;
     if (s_showsProgress) {
         s_started = GetTickCount();
-        SendMessageA(s_progress, PBM_SETPOS, 0, 0);
-        PlaceParts(); // part 2 opens for the bar
+        SendMessageW(s_progress, PBM_SETPOS, 0, 0);
+        PlaceParts(); // part 1 opens for the bar
         ShowWindow(s_progress, SW_SHOWNA);
         ShowProgress();
         SetTimer(s_dialog, kTimerId, kTimerMs, ProgressTimer);
@@ -245,16 +261,17 @@ void StatusBarRunEnded() {
     if (!s_running)
         return;
     s_running = false;
+    SendMessageW(s_dialog, DM_SETDEFID, IDC_START, 0);
     KillTimer(s_dialog, kTimerId);
     ShowWindow(s_progress, SW_HIDE);
     PlaceParts();
     if (s_record.created) {
         if (s_changedInRun)
-            TellFields(false); // the next run's count; part 1 tells what was written
+            TellFields(false); // the next run's count; the job's line tells what was written
         char text[JOB_STATUS_TEXT_SIZE];
         FormatRunWritten(s_record.entries, s_record.bytes, s_record.path, g_systemFormat, text,
                          sizeof text);
-        SetPart(PART_SIZE, text);
+        SetJobLine(text);
     } else {
         TellFields(true);
     }

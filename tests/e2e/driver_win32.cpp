@@ -297,8 +297,39 @@ std::string StatusText(const Program& program) {
     return Text(Item(program, IDC_STATUS));
 }
 
+bool PostMnemonic(HWND window, char letter) {
+    const LPARAM kAltDown = 1 << 29; // the context code: Alt is held
+    return PostMessageA(window, WM_SYSCHAR, static_cast<unsigned char>(letter), 1 | kAltDown) != 0;
+}
+
+HWND FocusedWindow(const Program& program) {
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    DWORD thread = GetWindowThreadProcessId(program.dialog, nullptr);
+    return thread && GetGUIThreadInfo(thread, &info) ? info.hwndFocus : nullptr;
+}
+
+RECT StatusPartRect(const Program& program, int id, int part) {
+    RECT r = {};
+    HANDLE process = program.process.hProcess;
+    void* remote =
+        VirtualAllocEx(process, nullptr, sizeof r, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    if (!remote)
+        return r;
+    DWORD_PTR ok = 0;
+    SIZE_T got = 0;
+    if (!Send(Item(program, id), SB_GETRECT, part, reinterpret_cast<LPARAM>(remote), &ok) || !ok ||
+        !ReadProcessMemory(process, remote, &r, sizeof r, &got))
+        r = RECT();
+    VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    return r;
+}
+
 std::string StatusPartText(const Program& program, int part) {
-    HWND bar = Item(program, IDC_STATUS);
+    // Part 1 is the job's line, a control of its own: its one part.
+    HWND bar = Item(program, part == 1 ? IDC_JOB_STATUS : IDC_STATUS);
+    if (part == 1)
+        part = 0;
     DWORD_PTR packed = 0;
     if (!Send(bar, SB_GETTEXTLENGTHA, part, 0, &packed))
         return "<no answer>";

@@ -80,10 +80,21 @@ bool PressKeyIn(HWND dialog, int id, UINT virtualKey);
 bool PostKey(HWND window, UINT virtualKey);
 // Posts a typed character to the window.
 bool PostChar(HWND window, char c);
+// Posts the letter typed with Alt held to the window, as the keyboard sends a
+// mnemonic; the dialog's message loop acts on it.
+bool PostMnemonic(HWND window, char letter);
+// The window that has the keyboard focus in the program's dialog thread, or null.
+HWND FocusedWindow(const Program& program);
 std::string StatusText(const Program& program);
-// The text of one part of the status bar through SB_GETTEXT, whose buffer must
-// lie in the program's own memory.
+// The two status lines by what they say: part 0 is the status bar's first part
+// (the run's result), part 1 the job's line above the bar (the job's size, a
+// reason, a warning, a run's progress). Read through SB_GETTEXT, whose buffer
+// must lie in the program's own memory.
 std::string StatusPartText(const Program& program, int part);
+// The rectangle of a part of the status bar control id (IDC_STATUS or
+// IDC_JOB_STATUS), in its client coordinates, through SB_GETRECT; empty when
+// the control does not answer.
+RECT StatusPartRect(const Program& program, int id, int part);
 // Right edges of the status bar's parts through SB_GETPARTS, whose buffer must
 // lie in the program's own memory; empty when the bar does not answer.
 std::vector<int> StatusParts(const Program& program);

@@ -526,9 +526,10 @@ TEST_F(FaultTest, ABarelyVisibleSavedWindowIsBroughtBack) {
         LONG expectedWidth, expectedHeight;
     } cases[] = {
         {"negative width and height", 300, 200, -500, -1, minWidth, minHeight},
-        {"8 x 8 pixels left at the bottom right", work.right - 8, work.bottom - 8, 500, 400, 500,
+        // 640 x 400: larger than the dialog's least size.
+        {"8 x 8 pixels left at the bottom right", work.right - 8, work.bottom - 8, 640, 400, 640,
          400},
-        {"8 pixels left at the left", work.left - 492, 300, 500, 400, 500, 400},
+        {"8 pixels left at the left", work.left - 632, 300, 640, 400, 640, 400},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

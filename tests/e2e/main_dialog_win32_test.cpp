@@ -32,7 +32,7 @@ StoredSettings SampleSettings() {
     StoredSettings s;
     s.posx = 300;
     s.posy = 200;
-    s.width = 500;
+    s.width = 640; // wider than the dialog's least width
     s.height = 400;
     s.version = 10;
     s.flags = 5;

@@ -1,13 +1,15 @@
 // qvshot: puts Quorvel on screen with realistic contents for the README's
 // screenshots, in step with a script that takes the pictures.
 //
-//   qvshot quorvel.exe folder
+//   qvshot quorvel.exe folder [main]
 //
 // It fills the main dialog with a gallery download and runs it, writes
 // folder\main.rect ("x y width height" of the dialog) and waits for
 // folder\main.done; then opens Info, writes folder\info.rect and waits for
-// folder\info.done; then closes both dialogs. Folders may be Unix paths.
+// folder\info.done; then closes both dialogs. With "main", it closes the
+// program after the main dialog's picture. Folders may be Unix paths.
 #include <stdio.h>
+#include <string.h>
 
 #include <algorithm>
 #include <string>
@@ -52,8 +54,9 @@ int Fail(Program* program, const char* what) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        fprintf(stderr, "usage: qvshot quorvel.exe folder\n");
+    bool mainOnly = argc == 4 && strcmp(argv[3], "main") == 0;
+    if (argc != 3 && !mainOnly) {
+        fprintf(stderr, "usage: qvshot quorvel.exe folder [main]\n");
         return 2;
     }
     SetProgramPath(argv[1]);
@@ -81,6 +84,13 @@ int main(int argc, char** argv) {
     if (!Handshake(folder, "main", program.dialog))
         return Fail(&program, "no go-ahead after the main dialog");
 
+    if (mainOnly) {
+        PostClick(program.dialog, IDC_EXIT);
+        if (!WaitForExit(program))
+            return Fail(&program, "Quorvel did not end");
+        EndProgram(&program);
+        return 0;
+    }
     if (!PostClick(program.dialog, IDC_INFO))
         return Fail(&program, "cannot click Info");
     HWND info = nullptr;

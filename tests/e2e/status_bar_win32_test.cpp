@@ -1,7 +1,8 @@
-// End-to-end tests of the status bar's parts: part 1 tells the job's size (or
-// why Start would fail, or what looks amiss) as the fields change, and a run's
-// progress while it lasts; part 2 holds a progress bar during a run; part 0
-// keeps the texts it always had. quorvel.exe runs under Wine, driven from here.
+// End-to-end tests of the two status lines: the job's line ("part 1") tells
+// the job's size (or why Start would fail, or what looks amiss) as the fields
+// change, and a run's progress while it lasts; the status bar's part 0 keeps
+// the texts it always had, and its part 1 holds a progress bar during a run. quorvel.exe runs under
+// Wine, driven from here.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -97,22 +98,23 @@ class StatusBarTest : public ProgramTest {
         ExpectPart1(part1);
     }
 
-    // During a run part 2 opens at the bar's end and the progress bar fills it.
-    void ExpectBarInPartTwo() {
+    // During a run the status bar's part 0 keeps half, "working...", and the
+    // progress bar fills part 1 at the bar's end.
+    void ExpectBarInPartOne() {
         HWND status = Item(program_, IDC_STATUS);
         HWND progress = StatusProgressBar(program_);
         ASSERT_TRUE(progress);
         RECT bar = {}, r = {};
         GetClientRect(status, &bar);
         std::vector<int> edges = StatusParts(program_);
-        ASSERT_EQ(3u, edges.size());
-        EXPECT_GE(edges[0] * 2, bar.right) << "part 0 has less than half";
-        EXPECT_GE(bar.right - edges[1], 24) << "part 2 has no room for the bar";
+        ASSERT_EQ(2u, edges.size());
+        EXPECT_EQ(bar.right / 2, edges[0]) << "part 0 does not have half";
+        EXPECT_EQ(-1, edges[1]);
         r = WindowRect(progress);
         MapWindowPoints(HWND_DESKTOP, status, reinterpret_cast<POINT*>(&r), 2);
-        EXPECT_GE(r.left, edges[1]) << Describe(r);
+        EXPECT_GE(r.left, edges[0]) << Describe(r);
         EXPECT_LE(r.right, bar.right) << Describe(r);
-        EXPECT_GT(r.right - r.left, (bar.right - edges[1]) / 2) << Describe(r);
+        EXPECT_GT(r.right - r.left, (bar.right - edges[0]) / 2) << Describe(r);
     }
 
     void ExpectBarHidden() {
@@ -123,35 +125,34 @@ class StatusBarTest : public ProgramTest {
     }
 };
 
-TEST_F(StatusBarTest, ThreePartsAndPartZeroKeepsAtLeastHalf) {
+// Two lines at the dialog's bottom, whatever its width: the status bar, one
+// part between runs, and the job's line just above it, as wide and as tall.
+TEST_F(StatusBarTest, TheJobsLineStandsOnTheStatusBarAtEveryWidth) {
     DeleteSettingsKey();
     ASSERT_NO_FATAL_FAILURE(Start("-rd"));
-    HWND status = Item(program_, IDC_STATUS);
+    ASSERT_TRUE(Item(program_, IDC_JOB_STATUS)) << DescribeChildren(program_.dialog);
     for (int grow : {0, 200, 500}) {
         SCOPED_TRACE(grow);
         RECT dialog = WindowRect(program_.dialog);
         LONG width = dialog.right - dialog.left + grow;
         ASSERT_TRUE(
             MoveTo(program_.dialog, dialog.left, dialog.top, width, dialog.bottom - dialog.top));
-        // The status bar spans the dialog's client area once the layout has run.
-        RECT bar = {}, client = {};
+        // Both lines span the dialog's client area once the layout has run.
+        RECT client = {}, bar = {}, above = {};
         ASSERT_TRUE(WaitUntil([&] {
-            GetClientRect(status, &bar);
             GetClientRect(program_.dialog, &client);
-            RECT outer = WindowRect(status);
+            bar = ControlRect(program_.dialog, IDC_STATUS);
+            above = ControlRect(program_.dialog, IDC_JOB_STATUS);
             return WindowRect(program_.dialog).right - dialog.left == width &&
-                   outer.right - outer.left == client.right;
-        })) << "the status bar did not follow the dialog: "
-            << Describe(WindowRect(status)) << " in a client area of " << Describe(client);
-        std::vector<int> edges;
-        ASSERT_TRUE(WaitUntil([&] {
-            edges = StatusParts(program_);
-            return edges.size() == 3 && edges[1] <= bar.right && edges[0] * 2 >= bar.right;
-        })) << "parts "
-            << ::testing::PrintToString(edges) << " of a bar " << bar.right << " wide";
-        EXPECT_LT(edges[0], edges[1]) << "part 1 has no room";
-        EXPECT_EQ(bar.right, edges[1]) << "part 2 is empty between runs";
-        EXPECT_EQ(-1, edges[2]) << "part 2 ends at the bar's end";
+                   bar.right - bar.left == client.right && above.left == bar.left &&
+                   above.right == bar.right;
+        })) << "the lines did not follow the dialog: "
+            << Describe(above) << " and " << Describe(bar) << " in a client area of "
+            << Describe(client);
+        EXPECT_EQ(client.bottom, bar.bottom);
+        EXPECT_EQ(bar.top, above.bottom) << "the job's line does not stand on the bar";
+        EXPECT_EQ(bar.bottom - bar.top, above.bottom - above.top);
+        EXPECT_EQ(std::vector<int>{-1}, StatusParts(program_)) << "one part between runs";
         HWND progress = StatusProgressBar(program_);
         ASSERT_TRUE(progress);
         EXPECT_FALSE(IsWindowVisible(progress));
@@ -292,7 +293,7 @@ TEST_F(StatusBarTest, ALongRunShowsItsProgressAndThenWhatItWrote) {
     ASSERT_FALSE(IsWindowEnabled(start)) << "the run ended before it could be held";
     EXPECT_TRUE(IsWindowVisible(bar)) << "no progress bar during the run";
     EXPECT_EQ(TEXT_WORKING, Part0());
-    ExpectBarInPartTwo();
+    ExpectBarInPartOne();
 
     const std::string ofTotal = " of " + Count(kTenMillion) + " entries";
     struct Sample {

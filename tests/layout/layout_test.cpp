@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <random>
 #include <vector>
 
@@ -512,6 +514,65 @@ TEST(LayoutFitRestored, TheMinimumWinsOverATinyWorkAreaAndOffsetsAreKept) {
         EXPECT_EQ(c.fitted.top, r.top) << c.what;
         EXPECT_EQ(c.fitted.right, r.right) << c.what;
         EXPECT_EQ(c.fitted.bottom, r.bottom) << c.what;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// LayoutScale against exact rational arithmetic: the nearest pixel, halves
+// away from zero, for every value and DPI pair of a grid.
+TEST(LayoutScale, RoundsToTheNearestPixelAsMulDivDoes) {
+    const uint32_t dpis[] = {72, 96, 120, 144, 168, 192, 288};
+    for (uint32_t from : dpis)
+        for (uint32_t to : dpis)
+            for (int32_t v = -700; v <= 700; v++) {
+                // Exactly: round(v * to / from) with halves away from zero.
+                long double exact = static_cast<long double>(v) * to / from;
+                int64_t nearest = static_cast<int64_t>(exact < 0 ? exact - 0.5L : exact + 0.5L);
+                ASSERT_EQ(nearest, LayoutScale(v, from, to)) << v << " " << from << "->" << to;
+            }
+    EXPECT_EQ(150, LayoutScale(100, 96, 144));
+    EXPECT_EQ(-150, LayoutScale(-100, 96, 144));
+    EXPECT_EQ(2, LayoutScale(1, 96, 144));   // 1.5 rounds up
+    EXPECT_EQ(-2, LayoutScale(-1, 96, 144)); // and -1.5 down
+    EXPECT_EQ(7, LayoutScale(7, 0, 144));    // no DPI: unchanged
+    EXPECT_EQ(INT32_MAX, LayoutScale(INT32_MAX, 96, 192));
+}
+
+// A change of DPI rescales the captured table from its base and forgets the
+// last size: the next relayout places the anchored controls by the rule at
+// the new DPI, and going back gives the base exactly, however often.
+TEST(LayoutRescale, ScalesFromTheBaseAndRelaysOutWithoutDrift) {
+    Fixture f = captured();
+    const std::vector<LayoutEntry> base = f.table;
+    relayout(f, W0 + 40, H0 + 10); // some size before the change
+    uint16_t count = static_cast<uint16_t>(f.table.size());
+    for (int round = 0; round < 3; round++) {
+        // To 144 DPI: a reference window of the scaled client area in a frame of 20 x 40.
+        uint32_t w = 585 + 20, h = 495 + 40;
+        LayoutRescale(&f.state, f.table.data(), base.data(), count, 96, 144, w, h);
+        EXPECT_EQ(w, f.state.minWidth);
+        EXPECT_EQ(h, f.state.minHeight);
+        EXPECT_EQ(0u, f.state.lastWidth);
+        EXPECT_EQ(base[0].left, f.table[0].left) << "the corner stays";
+        for (size_t i = 1; i < f.table.size(); i++) {
+            EXPECT_EQ(LayoutScale(base[i].left, 96, 144), f.table[i].left);
+            EXPECT_EQ(LayoutScale(base[i].bottom, 96, 144), f.table[i].bottom);
+        }
+        // At the reference size nothing moves; wider, the anchored ones follow.
+        EXPECT_EQ(0, relayout(f, w, h).count);
+        LayoutMoves moves = relayout(f, w + 100, h);
+        int n = 0;
+        LayoutMove exit = lastMoveOf(moves, IDC_EXIT, &n);
+        EXPECT_EQ(1, n);
+        EXPECT_EQ(entryOf(f, IDC_EXIT).left + 100, exit.x);
+        // And back to 96 DPI at the captured size: the base, exactly.
+        LayoutRescale(&f.state, f.table.data(), base.data(), count, 96, 96, W0, H0);
+        for (size_t i = 0; i < f.table.size(); i++)
+            EXPECT_TRUE(0 == memcmp(&base[i], &f.table[i], sizeof base[i])) << i;
+        EXPECT_EQ(0, relayout(f, W0, H0).count);
     }
 }
 

@@ -394,46 +394,27 @@ TEST(JobStatus, GroupingOfTheLocaleBecomesTheSystemsNumber) {
         EXPECT_EQ(GroupingFromLocale(c.grouping), c.value) << c.grouping;
 }
 
-TEST(JobStatus, PartZeroKeepsAtLeastHalfOfTheBar) {
-    for (bool running : {false, true})
-        for (int need : {0, 100, 240, 600, 5000})
-            for (int width : {0, 1, 10, 60, 200, 444, 500, 800, 1280, 1920, 5000}) {
-                int edges[3];
-                StatusPartEdges(width, need, running, edges);
-                SCOPED_TRACE(::testing::Message() << "width " << width << ", part 0 needs " << need
-                                                  << (running ? ", running" : ""));
-                EXPECT_GE(edges[0], width - width / 2);
-                EXPECT_LE(edges[0], edges[1]);
-                EXPECT_LE(edges[1], width);
-                EXPECT_EQ(edges[2], -1);
-                if (running && width >= 240) {
-                    EXPECT_GE(width - edges[1], 24) << "no room for the progress bar";
-                }
-                if (!running) {
-                    EXPECT_EQ(edges[1], width) << "an empty part 2 between runs";
-                }
+// Between runs the result has the whole bar; during a run part 0 keeps half
+// and the progress bar the rest, never less than its least width where the
+// bar is wider than that.
+TEST(JobStatus, ThePartsOfTheStatusBar) {
+    for (int least : {24, 36, 48})
+        for (int width : {-5, 0, 1, 10, 47, 48, 60, 200, 444, 560, 1280, 5000}) {
+            SCOPED_TRACE(::testing::Message() << "width " << width << ", least " << least);
+            int edges[2] = {7, 7};
+            ASSERT_EQ(1, StatusPartEdges(width, false, least, edges));
+            EXPECT_EQ(-1, edges[0]);
+            ASSERT_EQ(2, StatusPartEdges(width, true, least, edges));
+            EXPECT_EQ(-1, edges[1]);
+            EXPECT_GE(edges[0], 0);
+            EXPECT_LE(edges[0], width < 0 ? 0 : width / 2);
+            if (width >= least) {
+                EXPECT_GE(width - edges[0], least) << "no room for the progress bar";
             }
-    struct Case {
-        int width, need;
-        bool running;
-        int edges[2];
-    } cases[] = {
-        // The template's width: "Output file has been successfully created"
-        // needs about 240 pixels, more than half; part 1 keeps the rest.
-        {444, 240, false, {240, 444}},
-        {444, 100, false, {222, 444}},
-        {444, 600, false, {333, 444}}, // part 1 keeps a quarter
-        {444, 60, true, {222, 400}},   // "working...": half, then part 1, then the bar
-        // Wide: part 1 stops at 400 pixels, part 0 takes the rest.
-        {1280, 240, false, {880, 1280}},
-        {1280, 60, true, {752, 1152}},
-    };
-    for (const Case& c : cases) {
-        int edges[3];
-        StatusPartEdges(c.width, c.need, c.running, edges);
-        EXPECT_EQ(edges[0], c.edges[0]) << c.width << " " << c.need << " " << c.running;
-        EXPECT_EQ(edges[1], c.edges[1]) << c.width << " " << c.need << " " << c.running;
-    }
+            if (width >= 2 * least) {
+                EXPECT_EQ(width / 2, edges[0]);
+            }
+        }
 }
 
 } // namespace
