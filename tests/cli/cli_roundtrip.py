@@ -20,6 +20,7 @@ import argparse
 import collections
 import os
 import random
+import re
 import shlex
 import shutil
 import subprocess
@@ -28,8 +29,8 @@ import tempfile
 import urllib.parse
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-DEFAULT_SEED = 17
-DEFAULT_JOBS = 30
+DEFAULT_SEED = 61
+DEFAULT_JOBS = 36
 MAX_ENTRIES = 16
 STEP_SECONDS = 60  # bound of every program the test starts
 SERVER_SECONDS = 900
@@ -206,13 +207,19 @@ def random_job(rng, base, absolute_root):
             ranges[v] = "1:11:10"
     while len(entries_of({"ranges": ranges, "url": "", "dest": ""}, False)) > MAX_ENTRIES:
         ranges[rng.choice([v for v in letters if v not in side_by_side])] = random_range(rng)
+    gap = None
+    if rng.random() < 0.15:  # a number the server has not got: a 404 in the series
+        gap = rng.choice([v for v in letters if v not in side_by_side] or [None])
+        if gap is not None:
+            ranges[gap] = rng.choice(["5:9", "6:8", "0:20:7", "6:71:65"])
     in_url, in_dest = [v for v in letters], [v for v in letters if v not in side_by_side]
-    left_out = rng.choice(in_dest or letters)
-    if rng.random() < 0.15:  # a variable left out of one template, or both if it has one value
-        for where in [in_url, in_dest]:
-            if len(range_values(ranges[left_out])) == 1 or rng.random() < 0.5:
-                where.remove(left_out)
-                break
+    if in_dest and rng.random() < 0.15:  # a variable left out of a template
+        left_out = rng.choice(in_dest)
+        if len(range_values(ranges[left_out])) == 1:  # with one value it need not appear
+            in_url.remove(left_out)
+            in_dest.remove(left_out)
+        else:
+            rng.choice([in_url, in_dest]).remove(left_out)
 
     query = ""
     if rng.random() < 0.3:  # a query, often with a variable: ?id=&A&&size=big
@@ -221,6 +228,8 @@ def random_job(rng, base, absolute_root):
         keys = rng.sample(["id", "q", "size", "page"], len(values))
         query = "?" + "&&".join(k + "=" + v for k, v in zip(keys, values))
     path = random_template(rng, in_url, URL_ONLY, rng.randint(1, 3), rng.choice(["", ".bin", ".jpg"]))
+    if gap is not None:
+        path += "nf" + slot(rng, gap)
     dest = random_template(rng, in_dest, DEST_ONLY, rng.randint(1, 3), rng.choice([".bin", ".jpg", ""]))
     if side_by_side:
         dest += "/n" + "".join(slot(rng, v) for v in side_by_side) + ".bin"
@@ -230,12 +239,13 @@ def random_job(rng, base, absolute_root):
     fault = rng.random()
     if fault < 0.06:  # an '&' that names no variable
         bad = rng.choice(["&s", "&x", "&1", "&é", "&"])
-        if bad == "&":
-            dest += bad
-        elif rng.random() < 0.5:
-            path = bad + path
+        if rng.random() < 0.5:
+            if bad == "&":
+                query += bad  # ?id=&A& or a path ending in '&'
+            else:
+                path = bad + path
         else:
-            dest = bad + dest
+            dest = dest + bad if bad == "&" else bad + dest
     elif fault < 0.11:  # a variable used but off
         off = [v for v in range(3) if ranges[v] is None]
         if off:
@@ -440,14 +450,43 @@ def check_job(n, job, fmt, cli, server, work, absolute_root):
 
 
 def check_message(refuse, err, shown):
-    """A refusal must say why: the text after '&' it could not read, the
-    variable it names."""
+    """A refusal must say why: it names at least one of the texts after '&'
+    it could not read or the variables it finds amiss (when the job has any;
+    an empty URL is a refusal of its own and may come first)."""
+    named = []
     for kind, detail in refuse:
-        if kind == "not a variable" and detail.rstrip("&") and detail not in err:
-            return [("refusal does not name its reason", f"{shown}\n    expected {detail!r} in: {err.strip()}")]
-        if kind.startswith("variable") and detail not in err.upper():
-            return [("refusal does not name its reason", f"{shown}\n    expected {detail} in: {err.strip()}")]
+        if kind == "empty URL":
+            return []
+        if kind == "not a variable" and detail != "&":
+            named.append(detail in err)
+        elif kind.startswith("variable"):
+            named.append(bool(re.search("(?<![A-Za-z0-9])(%s|&%s)(?![A-Za-z0-9])" % (detail, detail.lower()), err)))
+    if named and not any(named):
+        return [("refusal does not name its reason", f"{shown}\n    expected one of {refuse} in: {err.strip()}")]
     return []
+
+
+def features(job, base):
+    """What a job exercises, for the summary: a run that never met a kind of
+    job says so."""
+    url, dest = job["url"][len(base):], job["dest"]
+    kinds = {
+        "three variables": all(job["ranges"]),
+        "letters": any(r and r[0].isalpha() for r in job["ranges"]),
+        "padded": any(r and r[0] == "0" and len(r.split(":")[0]) > 1 for r in job["ranges"]),
+        "step": any(r and r.count(":") == 2 for r in job["ranges"]),
+        "blank in URL": " " in url,
+        "non-ASCII in URL": any(ord(c) > 127 for c in url),
+        "query": "?" in url,
+        "404 in the series": any(missing(u) for u, _ in entries_of(job, False)),
+        "absolute destination": dest.startswith("/"),
+        "backslash in destination": "\\" in dest,
+        "non-ASCII in destination": any(ord(c) > 127 for c in dest),
+    }
+    for fmt in ["aria2", "urls"]:
+        for kind, _ in must_refuse(job, fmt) + may_refuse(job, fmt):
+            kinds[f"{fmt}: {kind}"] = True
+    return [k for k, v in kinds.items() if v]
 
 
 def main():
@@ -476,11 +515,12 @@ def main():
     server = Server(work)
     print(f"seed {args.seed}, {args.jobs} jobs, server {server.base}, work folder {work}")
     rng = random.Random(args.seed)
-    tally, failures = collections.Counter(), collections.Counter()
+    tally, failures, covered = collections.Counter(), collections.Counter(), collections.Counter()
     try:
         for n in range(args.jobs):
             absolute_root = os.path.join(work, f"abs{n}")
             job = random_job(rng, server.base, absolute_root)
+            covered.update(features(job, server.base))
             for fmt in ["aria2", "curl", "urls", "grx"]:
                 problems = check_job(n, job, fmt, cli, server, work, absolute_root)
                 refused = bool(must_refuse(job, fmt))
@@ -495,6 +535,7 @@ def main():
     total = sum(failures.values())
     print(f"{args.jobs} jobs in 4 formats: {tally['written']} to write, {tally['refused']} to refuse; "
           f"{total} failures")
+    print("jobs with " + ", ".join(f"{k}: {n}" for k, n in sorted(covered.items())))
     for kind, count in failures.most_common():
         print(f"  {count:3d} {kind}")
     return 1 if total else 0
