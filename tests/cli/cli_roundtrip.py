@@ -29,8 +29,8 @@ import tempfile
 import urllib.parse
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-DEFAULT_SEED = 61
-DEFAULT_JOBS = 36
+DEFAULT_SEED = 337
+DEFAULT_JOBS = 40
 MAX_ENTRIES = 16
 STEP_SECONDS = 60  # bound of every program the test starts
 SERVER_SECONDS = 900
@@ -149,7 +149,7 @@ ODD = [
     "東京", "写真", "café", "naïve", "Ærø", "straße", "Ωmega",
 ]
 URL_ONLY = ["%20", "%C3%A9", "~"]
-DEST_ONLY = ["back\\slash"]
+DEST_ONLY = ["back\\slash", "no#1", "-"]
 
 
 def random_range(rng):
@@ -253,6 +253,13 @@ def random_job(rng, base, absolute_root):
     elif fault < 0.16:  # a name that begins or ends with a blank
         cut = dest.rfind("/") + 1
         dest = dest[:cut] + " " + dest[cut:] if rng.random() < 0.5 else dest + " "
+    elif fault < 0.18:  # a URL that expands to nothing
+        off = [v for v in range(3) if ranges[v] is None]
+        if off:
+            return {"ranges": ranges, "url": slot(rng, off[0]), "dest": dest}
+    elif fault < 0.20:  # one entry into a file named "-" (curl's name for standard output)
+        ranges = [r and "%s:%s" % (range_values(r)[-1], range_values(r)[-1]) for r in ranges]
+        dest = "-"
     url = base + "/" + path + query
     return {"ranges": ranges, "url": url, "dest": dest}
 
@@ -381,17 +388,20 @@ def check_job(n, job, fmt, cli, server, work, absolute_root):
         if r:
             options += ["-" + LETTERS[v], r]
     listing = os.path.join(work, f"job{n}.{fmt}")
-    command = [cli, "-q", "-f", fmt, "-o", listing] + options + [job["url"]] + ([job["dest"]] if with_dest else [])
+    # "--": a template may begin with '-'.
+    command = [cli, "-q", "-f", fmt, "-o", listing] + options + ["--", job["url"]] + ([job["dest"]] if with_dest else [])
     shown = " ".join(shlex.quote(a) for a in [os.path.basename(cli)] + command[1:])
     status, _, err = run(command)
     refuse, may = must_refuse(job, fmt), may_refuse(job, fmt)
 
     if status != 0:
-        if status == 1 and err.strip() and not os.path.exists(listing) and (refuse or may or fmt == "grx"):
+        if status == 1 and (refuse or may or fmt == "grx"):
+            if not err.strip() or os.path.exists(listing):
+                return [("refusal without a message, or with a list", f"{shown}\n    exit 1: {err.strip()}")]
             # A refusal of its own (a blank aria2 would trim, a character grx
             # cannot hold) may come before the findings.
             return [] if may or fmt == "grx" else check_message(refuse, err, shown)
-        kind = "refused a good job" if status == 1 else "bad exit status"
+        kind = "refused a good job" if status == 1 else f"exit status {status}"
         return [(kind, f"{shown}\n    exit {status}: {err.strip()}")]
     if refuse:
         kinds = ", ".join(k for k, _ in refuse)
@@ -480,6 +490,7 @@ def features(job, base):
         "query": "?" in url,
         "404 in the series": any(missing(u) for u, _ in entries_of(job, False)),
         "absolute destination": dest.startswith("/"),
+        "destination '-'": dest == "-",
         "backslash in destination": "\\" in dest,
         "non-ASCII in destination": any(ord(c) > 127 for c in dest),
     }
