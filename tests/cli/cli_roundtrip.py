@@ -29,8 +29,8 @@ import tempfile
 import urllib.parse
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-DEFAULT_SEED = 337
-DEFAULT_JOBS = 40
+DEFAULT_SEED = 129
+DEFAULT_JOBS = 48
 MAX_ENTRIES = 16
 STEP_SECONDS = 60  # bound of every program the test starts
 SERVER_SECONDS = 900
@@ -122,15 +122,20 @@ def must_refuse(job, fmt):
         reasons.append(("empty URL", ""))
     keys = [d for _, d in entries] if with_dest else [u for u, _ in entries]
     twice = [k for k, n in collections.Counter(keys).items() if n > 1]
+    if fmt in ("aria2", "curl") and any(d.endswith("/") for _, d in entries):
+        reasons.append(("destination is a folder", ""))
     if twice:
         reasons.append(("same destination" if with_dest else "same URL", twice[0]))
     return reasons
 
 
 def may_refuse(job, fmt):
-    """Why quorvel-cli may refuse a job every client could read otherwise:
-    aria2 trims blanks at both ends of dir= and out= (so a name that begins or
-    ends with one cannot be said safely) and drops empty names."""
+    """Why quorvel-cli may refuse a job it could also write: aria2 trims blanks
+    at both ends of dir= and out= (so a name that begins or ends with one
+    cannot be said safely) and drops empty names; curl's output "-" is standard
+    output unless written as a path."""
+    if fmt == "curl" and job["dest"] == "-":  # curl's name for standard output
+        return [("curl writes '-' to standard output", "")]
     if fmt != "aria2":
         return []
     for _, dest in entries_of(job, True):
@@ -146,10 +151,10 @@ WORDS = ["img", "photo", "page", "v2", "file-name", "x_y", "a~b", "data.set"]
 ODD = [
     "a b", "two  blanks", 'q"uo', "it's", "+", ";", ",", "!", "$", "'", "(1)", "[2]", "{x}",
     "a=b", "k@h", "m+n", "(", ")", "[", "]", "{", "}", "=", "@", "&&", "Москва", "Ёжик",
-    "東京", "写真", "café", "naïve", "Ærø", "straße", "Ωmega",
+    "東京", "写真", "café", "naïve", "Ærø", "straße", "Ωmega", "🙂", "a\\b",
 ]
 URL_ONLY = ["%20", "%C3%A9", "~"]
-DEST_ONLY = ["back\\slash", "no#1", "-"]
+DEST_ONLY = ["back\\slash", "no#1", "-", "%20", "50%"]
 
 
 def random_range(rng):
@@ -167,7 +172,8 @@ def random_range(rng):
         start = rng.randint(0, 20)
         return f"{chr(ord(case) + start)}:{chr(ord(case) + start + rng.randint(1, 3))}"
     if kind == "step":
-        return rng.choice(["0:20:7", "000:100:45", "a:k:5", "Q:Z:4", "1:11:10", "5:125:60"])
+        return rng.choice(["0:20:7", "000:100:45", "a:k:5", "Q:Z:4", "1:11:10", "5:125:60",
+                           "4294967293:4294967295"])
     return rng.choice(["7:7", "x:x", "03:03"])
 
 
@@ -257,7 +263,9 @@ def random_job(rng, base, absolute_root):
         off = [v for v in range(3) if ranges[v] is None]
         if off:
             return {"ranges": ranges, "url": slot(rng, off[0]), "dest": dest}
-    elif fault < 0.20:  # one entry into a file named "-" (curl's name for standard output)
+    elif fault < 0.21:  # a folder, not a file
+        dest += "/"
+    elif fault < 0.23:  # one entry into a file named "-" (curl's name for standard output)
         ranges = [r and "%s:%s" % (range_values(r)[-1], range_values(r)[-1]) for r in ranges]
         dest = "-"
     url = base + "/" + path + query
@@ -491,6 +499,7 @@ def features(job, base):
         "404 in the series": any(missing(u) for u, _ in entries_of(job, False)),
         "absolute destination": dest.startswith("/"),
         "destination '-'": dest == "-",
+        "destination a folder": dest.endswith("/"),
         "backslash in destination": "\\" in dest,
         "non-ASCII in destination": any(ord(c) > 127 for c in dest),
     }
