@@ -528,10 +528,12 @@ def main():
                  "no_proxy", "NO_PROXY", "CURL_HOME", "WGETRC"]:
         os.environ.pop(name, None)
     os.environ["LC_ALL"] = "C.UTF-8"
-    os.environ["HOME"] = "/nonexistent"  # no ~/.curlrc, ~/.wgetrc
 
     # A blank in the work folder's name: absolute destinations hold one too.
     work = tempfile.mkdtemp(prefix="quorvel roundtrip.")
+    # No ~/.curlrc or ~/.wgetrc of the user's, and wget's HSTS file stays here.
+    os.environ["HOME"] = os.path.join(work, "home")
+    os.mkdir(os.environ["HOME"])
     server = Server(work)
     print(f"seed {args.seed}, {args.jobs} jobs, server {server.base}, work folder {work}")
     rng = random.Random(args.seed)
