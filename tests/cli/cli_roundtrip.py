@@ -104,9 +104,9 @@ def must_refuse(job, fmt):
     """Why quorvel-cli must refuse the job in this format: a list of
     (kind, detail) findings; empty when it must write it."""
     with_dest = fmt != "urls"
-    templates = [("URL", job["url"])] + ([("destination", job["dest"])] if with_dest else [])
+    templates = [job["url"]] + ([job["dest"]] if with_dest else [])
     reasons, used = [], set()
-    for where, text in templates:
+    for text in templates:
         pieces, bad = parse_template(text)
         for b in bad:
             reasons.append(("not a variable", b))
@@ -397,7 +397,9 @@ def check_job(n, job, fmt, cli, server, work, absolute_root):
             options += ["-" + LETTERS[v], r]
     listing = os.path.join(work, f"job{n}.{fmt}")
     # "--": a template may begin with '-'.
-    command = [cli, "-q", "-f", fmt, "-o", listing] + options + ["--", job["url"]] + ([job["dest"]] if with_dest else [])
+    command = [cli, "-q", "-f", fmt, "-o", listing] + options + ["--", job["url"]]
+    if with_dest:
+        command.append(job["dest"])
     shown = " ".join(shlex.quote(a) for a in [os.path.basename(cli)] + command[1:])
     status, _, err = run(command)
     refuse, may = must_refuse(job, fmt), may_refuse(job, fmt)
@@ -478,9 +480,11 @@ def check_message(refuse, err, shown):
         if kind == "not a variable" and detail != "&":
             named.append(detail in err)
         elif kind.startswith("variable"):
-            named.append(bool(re.search("(?<![A-Za-z0-9])(%s|&%s)(?![A-Za-z0-9])" % (detail, detail.lower()), err)))
+            letter = "(?<![A-Za-z0-9])(%s|&%s)(?![A-Za-z0-9])" % (detail, detail.lower())
+            named.append(bool(re.search(letter, err)))
     if named and not any(named):
-        return [("refusal does not name its reason", f"{shown}\n    expected one of {refuse} in: {err.strip()}")]
+        return [("refusal does not name its reason",
+                 f"{shown}\n    expected one of {refuse} in: {err.strip()}")]
     return []
 
 
@@ -512,8 +516,9 @@ def features(job, base):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("program")
-    parser.add_argument("--seed", type=int, default=int(os.environ.get("QUORVEL_ROUNDTRIP_SEED", DEFAULT_SEED)))
-    parser.add_argument("--jobs", type=int, default=int(os.environ.get("QUORVEL_ROUNDTRIP_JOBS", DEFAULT_JOBS)))
+    env = os.environ
+    parser.add_argument("--seed", type=int, default=int(env.get("QUORVEL_ROUNDTRIP_SEED", DEFAULT_SEED)))
+    parser.add_argument("--jobs", type=int, default=int(env.get("QUORVEL_ROUNDTRIP_JOBS", DEFAULT_JOBS)))
     parser.add_argument("--keep", action="store_true", help="keep the work folder")
     args = parser.parse_args()
     cli = os.path.abspath(args.program)
@@ -524,8 +529,8 @@ def main():
             return 1
     # Only the local server: no proxy from the environment may step in. The
     # clients read and write UTF-8 names.
-    for name in ["http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
-                 "no_proxy", "NO_PROXY", "CURL_HOME", "WGETRC"]:
+    for name in ["http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy",
+                 "ALL_PROXY", "no_proxy", "NO_PROXY", "CURL_HOME", "WGETRC"]:
         os.environ.pop(name, None)
     os.environ["LC_ALL"] = "C.UTF-8"
 
