@@ -30,7 +30,7 @@ import urllib.parse
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DEFAULT_SEED = 129
-DEFAULT_JOBS = 48
+DEFAULT_JOBS = 56
 MAX_ENTRIES = 16
 STEP_SECONDS = 60  # bound of every program the test starts
 SERVER_SECONDS = 900
@@ -133,9 +133,12 @@ def may_refuse(job, fmt):
     """Why quorvel-cli may refuse a job it could also write: aria2 trims blanks
     at both ends of dir= and out= (so a name that begins or ends with one
     cannot be said safely) and drops empty names; curl's output "-" is standard
-    output unless written as a path."""
+    output unless written as a path; aria2 -i and wget -i trim a blank at the
+    end of a URL unless it is written %20."""
     if fmt == "curl" and job["dest"] == "-":  # curl's name for standard output
         return [("curl writes '-' to standard output", "")]
+    if fmt in ("aria2", "urls") and job["url"].endswith(" "):  # aria2 and wget trim the line
+        return [("URL ends with a blank", "")]
     if fmt != "aria2":
         return []
     for _, dest in entries_of(job, True):
@@ -268,6 +271,8 @@ def random_job(rng, base, absolute_root):
     elif fault < 0.23:  # one entry into a file named "-" (curl's name for standard output)
         ranges = [r and "%s:%s" % (range_values(r)[-1], range_values(r)[-1]) for r in ranges]
         dest = "-"
+    elif fault < 0.25:  # a URL that ends with a blank
+        query += " "
     url = base + "/" + path + query
     return {"ranges": ranges, "url": url, "dest": dest}
 
@@ -498,6 +503,7 @@ def features(job, base):
         "padded": any(r and r[0] == "0" and len(r.split(":")[0]) > 1 for r in job["ranges"]),
         "step": any(r and r.count(":") == 2 for r in job["ranges"]),
         "blank in URL": " " in url,
+        "blank at the end of the URL": url.endswith(" "),
         "non-ASCII in URL": any(ord(c) > 127 for c in url),
         "query": "?" in url,
         "404 in the series": any(missing(u) for u, _ in entries_of(job, False)),
