@@ -33,7 +33,6 @@ DEFAULT_SEED = 129
 DEFAULT_JOBS = 56
 MAX_ENTRIES = 16
 STEP_SECONDS = 60  # bound of every program the test starts
-SERVER_SECONDS = 900
 
 LETTERS = "ABC"
 
@@ -347,11 +346,14 @@ def stored_files(root):
 
 
 class Server:
-    def __init__(self, work):
+    """cli_roundtrip_server.py in a process of its own, on a port the system
+    picks; stopped through its process id."""
+
+    def __init__(self, work, seconds):
         self.log = os.path.join(work, "requests.log")
         open(self.log, "w").close()
         self.process = subprocess.Popen(
-            [sys.executable, os.path.join(HERE, "cli_roundtrip_server.py"), self.log, str(SERVER_SECONDS)],
+            [sys.executable, os.path.join(HERE, "cli_roundtrip_server.py"), self.log, str(seconds)],
             stdout=subprocess.PIPE)
         line = self.process.stdout.readline().strip()
         if not line.isdigit():
@@ -545,7 +547,7 @@ def main():
     # No ~/.curlrc or ~/.wgetrc of the user's, and wget's HSTS file stays here.
     os.environ["HOME"] = os.path.join(work, "home")
     os.mkdir(os.environ["HOME"])
-    server = Server(work)
+    server = Server(work, 120 + 10 * args.jobs)  # it stops itself after that
     print(f"seed {args.seed}, {args.jobs} jobs, server {server.base}, work folder {work}")
     rng = random.Random(args.seed)
     tally, failures, covered = collections.Counter(), collections.Counter(), collections.Counter()
