@@ -5,9 +5,14 @@
 
 #include <stdint.h>
 
+// Texts are held as UTF-8. A field holds at most so many UTF-16 units (what the
+// edit control counts); each unit takes at most three bytes of UTF-8 (a
+// surrogate pair, two units, takes four).
 enum {
-    SETTINGS_SHORT_TEXT = 17, // start and end texts: 16 characters and the terminator
-    SETTINGS_LONG_TEXT = 257, // URL, destination, output path: 256 characters and the terminator
+    SETTINGS_SHORT_CHARS = 16,                          // start and end texts
+    SETTINGS_LONG_CHARS = 256,                          // URL, destination, output path
+    SETTINGS_SHORT_TEXT = SETTINGS_SHORT_CHARS * 3 + 1, // bytes, terminator included
+    SETTINGS_LONG_TEXT = SETTINGS_LONG_CHARS * 3 + 1,
 };
 
 // Check-box bits of Settings::flags.
@@ -30,6 +35,7 @@ struct Settings {
     char URL[SETTINGS_LONG_TEXT];
     char DownloadDestination[SETTINGS_LONG_TEXT];
     char Filename[SETTINGS_LONG_TEXT];
+    uint32_t Format; // the list file's ListFormat: 0 GRX, 1 aria2, 2 curl, 3 URL list
 };
 
 // The one record of the process, zero-initialised: integers 0, texts empty.

@@ -71,15 +71,15 @@ static const struct {
     int capacity;
     char* stored;
 } kFields[] = {
-    {IDC_URL, SETTINGS_LONG_TEXT - 1, g_settings.URL},
-    {IDC_DOWNLOAD_TO, SETTINGS_LONG_TEXT - 1, g_settings.DownloadDestination},
-    {IDC_OUTPUT_FILE, SETTINGS_LONG_TEXT - 1, g_settings.Filename},
-    {IDC_A_START, SETTINGS_SHORT_TEXT - 1, g_settings.Astart},
-    {IDC_B_START, SETTINGS_SHORT_TEXT - 1, g_settings.Bstart},
-    {IDC_C_START, SETTINGS_SHORT_TEXT - 1, g_settings.Cstart},
-    {IDC_A_END, SETTINGS_SHORT_TEXT - 1, g_settings.Aend},
-    {IDC_B_END, SETTINGS_SHORT_TEXT - 1, g_settings.Bend},
-    {IDC_C_END, SETTINGS_SHORT_TEXT - 1, g_settings.Cend},
+    {IDC_URL, SETTINGS_LONG_CHARS, g_settings.URL},
+    {IDC_DOWNLOAD_TO, SETTINGS_LONG_CHARS, g_settings.DownloadDestination},
+    {IDC_OUTPUT_FILE, SETTINGS_LONG_CHARS, g_settings.Filename},
+    {IDC_A_START, SETTINGS_SHORT_CHARS, g_settings.Astart},
+    {IDC_B_START, SETTINGS_SHORT_CHARS, g_settings.Bstart},
+    {IDC_C_START, SETTINGS_SHORT_CHARS, g_settings.Cstart},
+    {IDC_A_END, SETTINGS_SHORT_CHARS, g_settings.Aend},
+    {IDC_B_END, SETTINGS_SHORT_CHARS, g_settings.Bend},
+    {IDC_C_END, SETTINGS_SHORT_CHARS, g_settings.Cend},
 };
 
 // Reads a field into out (capacity characters and the terminator). The field
@@ -119,7 +119,7 @@ static UINT ReadRunFields(HWND dialog, VariableSwitch switches[JOB_VARIABLES]) {
         {IDC_URL, s_run.URL, IDS_URL_TOO_LONG},
     };
     for (const auto& t : longTexts)
-        if (!ReadField(dialog, t.id, t.out, SETTINGS_LONG_TEXT - 1))
+        if (!ReadField(dialog, t.id, t.out, SETTINGS_LONG_CHARS))
             return t.tooLong;
     for (int v = 0; v < JOB_VARIABLES; v++) {
         switches[v].enabled =
@@ -129,9 +129,8 @@ static UINT ReadRunFields(HWND dialog, VariableSwitch switches[JOB_VARIABLES]) {
         switches[v].endText = texts[v][1];
         // The texts of a switched-off variable play no part.
         if (switches[v].enabled &&
-            (!ReadField(dialog, g_variableControls[v].startId, texts[v][0],
-                        SETTINGS_SHORT_TEXT - 1) ||
-             !ReadField(dialog, g_variableControls[v].endId, texts[v][1], SETTINGS_SHORT_TEXT - 1)))
+            (!ReadField(dialog, g_variableControls[v].startId, texts[v][0], SETTINGS_SHORT_CHARS) ||
+             !ReadField(dialog, g_variableControls[v].endId, texts[v][1], SETTINGS_SHORT_CHARS)))
             return IDS_RANGE_TOO_LONG;
     }
     return 0;
