@@ -270,8 +270,12 @@ static void RestoreWindowRect(HWND dialog) {
     LayoutPlaceDialog(r.left, r.top, r.right - r.left, r.bottom - r.top);
 }
 
-static void Restore(HWND dialog) {
-    RestoreWindowRect(dialog);
+// Shows what the load left in the record: a value that could not be read
+// leaves its field as the template has it (empty, unchecked); the rectangle
+// only when all four of its values were read.
+static void Restore(HWND dialog, bool rect) {
+    if (rect)
+        RestoreWindowRect(dialog);
     static const struct {
         int id;
         const char* text;
@@ -306,8 +310,8 @@ static void InitDialog(HWND dialog) {
     for (const auto& f : kFields)
         SendDlgItemMessageA(dialog, f.id, EM_LIMITTEXT, (WPARAM)f.capacity, 0);
 
-    if (LoadSettings(g_settingsStore))
-        Restore(dialog);
+    const uint32_t read = LoadSettings(g_settingsStore);
+    Restore(dialog, (read & SETTINGS_RECT_ROWS) == SETTINGS_RECT_ROWS);
 
     if (g_unrecognisedOptions[0] != '\0') {
         char format[256];

@@ -46,7 +46,7 @@ long Open(RegKey root, const char* subkeyPath, uint32_t access, RegKey* key) {
     return 0;
 }
 
-long Query(RegKey key, const char* valueName, void* data, uint32_t* size) {
+long Query(RegKey key, const char* valueName, uint32_t* type, void* data, uint32_t* size) {
     Log(FakeOp::Query, valueName, 0, 0, *size);
     std::map<std::string, FakeValue>* values = OpenKeyValues(key);
     if (values == nullptr)
@@ -57,6 +57,7 @@ long Query(RegKey key, const char* valueName, void* data, uint32_t* size) {
     if (found == values->end())
         return FAKE_ERROR_FILE_NOT_FOUND;
     const std::vector<unsigned char>& bytes = found->second.data;
+    *type = found->second.type;
     if (bytes.size() > *size) {
         if (g_fake.fillWhenTooLarge)
             memset(data, 'X', *size);

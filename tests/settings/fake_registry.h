@@ -1,7 +1,7 @@
 // An in-memory registry behind the store's interface, for tests. It keeps the
 // contract the store relies on: a query never writes more bytes than offered and
 // fails when the data are larger; data are copied as raw bytes whatever their
-// type; creating a key creates the keys above it; deleting a key leaves its
+// type, and the type is told; creating a key creates the keys above it; deleting a key leaves its
 // parents. It can be told to fail opens, creates or one value, and logs every call.
 // Unlike Windows, names are compared case-sensitively.
 #ifndef QUORVEL_TESTS_FAKE_REGISTRY_H

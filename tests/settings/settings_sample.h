@@ -10,8 +10,17 @@
 
 #include "settings/settings.h"
 
+// `count` copies of a text.
+inline std::string Repeat(const std::string& text, size_t count) {
+    std::string out;
+    for (size_t i = 0; i < count; ++i)
+        out += text;
+    return out;
+}
+
 // Every field set, texts at their edges: empty, 16 characters in a start or end
-// field, 256 characters in each long field.
+// field, 256 UTF-16 units in each long field: ASCII, CJK (three bytes each: the
+// field full to its last byte), emoji (surrogate pairs).
 inline void FillSample(Settings& s) {
     s.posx = 120;
     s.posy = 80;
@@ -20,15 +29,15 @@ inline void FillSample(Settings& s) {
     s.version = 3; // a key written by another version loads the same way
     s.flags = FLAG_USE_A | FLAG_USE_C;
     snprintf(s.Astart, sizeof s.Astart, "%s", "01");
-    snprintf(s.Aend, sizeof s.Aend, "%s", "99");
+    snprintf(s.Aend, sizeof s.Aend, "%s", "Жё99");
     snprintf(s.Bstart, sizeof s.Bstart, "%s", "");
     snprintf(s.Bend, sizeof s.Bend, "%s", "7");
     snprintf(s.Cstart, sizeof s.Cstart, "%s", "0000000000000001");
-    snprintf(s.Cend, sizeof s.Cend, "%s", "9999999999999999");
+    snprintf(s.Cend, sizeof s.Cend, "%s", Repeat("画", 16).c_str());
     snprintf(s.URL, sizeof s.URL, "%s", std::string(256, 'u').c_str());
-    snprintf(s.DownloadDestination, sizeof s.DownloadDestination, "%s",
-             std::string(256, 'd').c_str());
-    snprintf(s.Filename, sizeof s.Filename, "%s", std::string(256, 'f').c_str());
+    snprintf(s.DownloadDestination, sizeof s.DownloadDestination, "%s", Repeat("画", 256).c_str());
+    snprintf(s.Filename, sizeof s.Filename, "%s", Repeat("\xF0\x9F\x98\x80", 128).c_str());
+    s.Format = 2;
 }
 
 inline void ExpectSameSettings(const Settings& expected, const Settings& actual) {
@@ -47,6 +56,7 @@ inline void ExpectSameSettings(const Settings& expected, const Settings& actual)
     EXPECT_STREQ(expected.URL, actual.URL);
     EXPECT_STREQ(expected.DownloadDestination, actual.DownloadDestination);
     EXPECT_STREQ(expected.Filename, actual.Filename);
+    EXPECT_EQ(expected.Format, actual.Format);
 }
 
 #endif
