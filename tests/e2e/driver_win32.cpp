@@ -11,6 +11,7 @@
 #include <string.h>
 
 #include "resources/resource.h"
+#include "text/wide_win32.h"
 
 namespace e2e {
 
@@ -247,6 +248,36 @@ std::string Text(HWND window) {
 bool SetText(HWND window, const std::string& text) {
     DWORD_PTR ok = 0;
     return window && Send(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), &ok) && ok;
+}
+
+std::string TextW(HWND window) {
+    DWORD_PTR length = 0;
+    if (!window || !SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG,
+                                        kSendTimeoutMs, &length))
+        return "<no answer>";
+    std::vector<wchar_t> buffer(length + 1, L'\0');
+    DWORD_PTR copied = 0;
+    if (!SendMessageTimeoutW(window, WM_GETTEXT, buffer.size(),
+                             reinterpret_cast<LPARAM>(buffer.data()), SMTO_ABORTIFHUNG,
+                             kSendTimeoutMs, &copied))
+        return "<no answer>";
+    return Narrow(buffer.data(), std::min<size_t>(copied, length));
+}
+
+bool SetTextW(HWND window, const std::string& utf8) {
+    DWORD_PTR ok = 0;
+    std::wstring text = Widen(utf8);
+    return window &&
+           SendMessageTimeoutW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
+                               SMTO_ABORTIFHUNG, kSendTimeoutMs, &ok) &&
+           ok;
+}
+
+bool PostCharsW(HWND window, const std::string& utf8) {
+    for (wchar_t unit : Widen(utf8))
+        if (!PostMessageW(window, WM_CHAR, unit, 1))
+            return false;
+    return true;
 }
 
 bool IsChecked(HWND button) {
@@ -510,7 +541,8 @@ const LongValue kLongValues[] = {{"posx", &StoredSettings::posx},
                                  {"width", &StoredSettings::width},
                                  {"height", &StoredSettings::height}};
 const DwordValue kDwordValues[] = {{"version", &StoredSettings::version},
-                                   {"flags", &StoredSettings::flags}};
+                                   {"flags", &StoredSettings::flags},
+                                   {"Format", &StoredSettings::Format}};
 const TextValue kTextValues[] = {{"Astart", &StoredSettings::Astart},
                                  {"Aend", &StoredSettings::Aend},
                                  {"Bstart", &StoredSettings::Bstart},
@@ -523,7 +555,8 @@ const TextValue kTextValues[] = {{"Astart", &StoredSettings::Astart},
 
 bool ReadDword(HKEY key, const char* name, DWORD* value, std::string* problem) {
     DWORD type = 0, size = sizeof *value;
-    LONG r = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
+    LONG r = RegQueryValueExW(key, Widen(name).c_str(), nullptr, &type,
+                              reinterpret_cast<BYTE*>(value), &size);
     if (r != ERROR_SUCCESS || type != REG_DWORD || size != 4) {
         *problem += std::string(" ") + name + " is not a 4-byte REG_DWORD;";
         return false;
@@ -555,48 +588,87 @@ std::string Describe(const StoredSettings& s) {
 
 bool SettingsKeyExists() {
     HKEY key;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, Widen(kSettingsKey).c_str(), 0, KEY_READ, &key) !=
+        ERROR_SUCCESS)
         return false;
     RegCloseKey(key);
     return true;
 }
 
 void DeleteSettingsKey() {
-    RegDeleteKeyA(HKEY_CURRENT_USER, kSettingsKey);
+    RegDeleteKeyW(HKEY_CURRENT_USER, Widen(kSettingsKey).c_str());
 }
 
 void WriteSettingsKey(const StoredSettings& s) {
     DeleteSettingsKey();
-    HKEY key;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                        KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
-        return;
     for (const auto& v : kLongValues) {
         DWORD d = static_cast<DWORD>(s.*v.field);
-        RegSetValueExA(key, v.name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&d), 4);
+        WriteSettingsValue(v.name, REG_DWORD, std::string(reinterpret_cast<const char*>(&d), 4));
     }
     for (const auto& v : kDwordValues)
-        RegSetValueExA(key, v.name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&(s.*v.field)), 4);
+        WriteSettingsValue(v.name, REG_DWORD,
+                           std::string(reinterpret_cast<const char*>(&(s.*v.field)), 4));
     for (const auto& v : kTextValues) {
-        const std::string& text = s.*v.field;
-        RegSetValueExA(key, v.name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                       static_cast<DWORD>(text.size() + 1));
+        std::wstring text = Widen(s.*v.field);
+        WriteSettingsValue(v.name, REG_SZ,
+                           std::string(reinterpret_cast<const char*>(text.c_str()),
+                                       (text.size() + 1) * sizeof(wchar_t)));
     }
+}
+
+bool ReadSettingsValue(const std::string& name, DWORD* type, std::string* data) {
+    HKEY key;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, Widen(kSettingsKey).c_str(), 0, KEY_READ, &key) !=
+        ERROR_SUCCESS)
+        return false;
+    DWORD size = 0;
+    LONG r = RegQueryValueExW(key, Widen(name).c_str(), nullptr, type, nullptr, &size);
+    std::vector<BYTE> bytes(size + 1);
+    if (r == ERROR_SUCCESS)
+        r = RegQueryValueExW(key, Widen(name).c_str(), nullptr, type, bytes.data(), &size);
     RegCloseKey(key);
+    if (r != ERROR_SUCCESS)
+        return false;
+    data->assign(reinterpret_cast<const char*>(bytes.data()), size);
+    return true;
+}
+
+bool WriteSettingsValue(const std::string& name, DWORD type, const std::string& data) {
+    HKEY key;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, Widen(kSettingsKey).c_str(), 0, nullptr,
+                        REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
+        return false;
+    LONG r =
+        RegSetValueExW(key, Widen(name).c_str(), 0, type,
+                       reinterpret_cast<const BYTE*>(data.data()), static_cast<DWORD>(data.size()));
+    RegCloseKey(key);
+    return r == ERROR_SUCCESS;
+}
+
+bool DeleteSettingsValue(const std::string& name) {
+    HKEY key;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, Widen(kSettingsKey).c_str(), 0, KEY_ALL_ACCESS, &key) !=
+        ERROR_SUCCESS)
+        return false;
+    LONG r = RegDeleteValueW(key, Widen(name).c_str());
+    RegCloseKey(key);
+    return r == ERROR_SUCCESS;
 }
 
 bool ReadSettingsKey(StoredSettings* s, std::string* problem) {
     problem->clear();
     HKEY key;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, Widen(kSettingsKey).c_str(), 0, KEY_READ, &key) !=
+        ERROR_SUCCESS) {
         *problem = "the key does not exist";
         return false;
     }
     DWORD count = 0;
-    RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, nullptr,
+    RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, nullptr,
                      nullptr, nullptr, nullptr);
-    if (count != 15)
-        *problem += " the key holds " + std::to_string(count) + " values, not 15;";
+    if (count != 16)
+        *problem += " the key holds " + std::to_string(count) + " values, not 16;";
     for (const auto& v : kLongValues) {
         DWORD d = 0;
         if (ReadDword(key, v.name, &d, problem))
@@ -605,17 +677,18 @@ bool ReadSettingsKey(StoredSettings* s, std::string* problem) {
     for (const auto& v : kDwordValues)
         ReadDword(key, v.name, &(s->*v.field), problem);
     for (const auto& v : kTextValues) {
-        char data[1024];
+        wchar_t data[1024];
         DWORD type = 0, size = sizeof data;
-        LONG r =
-            RegQueryValueExA(key, v.name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
+        LONG r = RegQueryValueExW(key, Widen(v.name).c_str(), nullptr, &type,
+                                  reinterpret_cast<BYTE*>(data), &size);
         // REG_SZ data are the text and exactly one terminating zero.
-        if (r != ERROR_SUCCESS || type != REG_SZ || size == 0 || data[size - 1] != '\0' ||
-            strlen(data) + 1 != size) {
+        const size_t units = size / sizeof(wchar_t);
+        if (r != ERROR_SUCCESS || type != REG_SZ || size % sizeof(wchar_t) != 0 || units == 0 ||
+            data[units - 1] != L'\0' || wcslen(data) + 1 != units) {
             *problem += std::string(" ") + v.name + " is not a terminated REG_SZ;";
             continue;
         }
-        s->*v.field = data;
+        s->*v.field = Narrow(data);
     }
     RegCloseKey(key);
     return problem->empty();

@@ -63,6 +63,12 @@ HWND FindDescendant(HWND window, const char* className);
 // The window's text, through WM_GETTEXT; for a status bar, its part 0.
 std::string Text(HWND window);
 bool SetText(HWND window, const std::string& text);
+// The same through the wide messages, the text as UTF-8: what a window of the
+// wide functions holds, every character.
+std::string TextW(HWND window);
+bool SetTextW(HWND window, const std::string& utf8);
+// Posts the UTF-16 units of a UTF-8 text to the window as typed characters.
+bool PostCharsW(HWND window, const std::string& utf8);
 bool IsChecked(HWND button);
 bool SetChecked(HWND button, bool checked);
 // WM_COMMAND for the control id, as a click on it would send: synchronous, or
@@ -132,21 +138,27 @@ bool FillForm(const Program& program, const Form& form);
 
 // The program's registry key, HKCU\Software\Veskaran Freeware\Quorvel.
 extern const char kSettingsKey[];
+// Texts are UTF-8, read and written through the wide calls.
 struct StoredSettings {
     LONG posx = 0, posy = 0, width = 0, height = 0;
     DWORD version = 0, flags = 0;
     std::string Astart, Aend, Bstart, Bend, Cstart, Cend;
     std::string URL, DownloadDestination, Filename;
+    DWORD Format = 0;
 };
 bool operator==(const StoredSettings& a, const StoredSettings& b);
 std::string Describe(const StoredSettings& s);
 bool SettingsKeyExists();
 void DeleteSettingsKey();
-// Replaces the key by one holding exactly the 15 values of s.
+// Replaces the key by one holding exactly the 16 values of s.
 void WriteSettingsKey(const StoredSettings& s);
 // Reads the key; false with *problem set when it is missing, holds another
 // number of values, or a value has the wrong type or size.
 bool ReadSettingsKey(StoredSettings* s, std::string* problem);
+// One value of the key as the registry holds it: its type and its bytes.
+bool ReadSettingsValue(const std::string& name, DWORD* type, std::string* data);
+bool WriteSettingsValue(const std::string& name, DWORD type, const std::string& data);
+bool DeleteSettingsValue(const std::string& name);
 
 // Holding the program's dialog thread at one message (qvpause.dll, beside
 // the test program): the thread signals when it is held and goes on when told,
