@@ -262,8 +262,7 @@ TEST_F(FaultTest, ExitDuringARunKeepsTheOldList) {
     ASSERT_TRUE(Click(program_.dialog, IDC_START));
     held_ = HoldNewThread(pid, threads);
     ASSERT_TRUE(held_) << "Start started no run";
-    ASSERT_FALSE(IsWindowEnabled(Item(program_, IDC_START)))
-        << "the run ended before it could be held";
+    ASSERT_TRUE(IsRunning(program_)) << "the run ended before it could be held";
 
     std::string error;
     ASSERT_TRUE(InstallHold(program_, HoldPoint::Hide, &hold_, &error)) << error;
@@ -308,8 +307,7 @@ TEST_F(FaultTest, AFileChosenDuringARunDoesNotReceiveItsList) {
     ASSERT_NO_FATAL_FAILURE(ChooseOutputFile(second, true));
     Release();
 
-    ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(Item(program_, IDC_START)) != FALSE; }))
-        << "the run did not end";
+    ASSERT_TRUE(WaitForRunEnd(program_)) << "the run did not end";
     EXPECT_EQ(TEXT_CREATED, StatusText(program_));
     std::string list;
     EXPECT_TRUE(ReadBytes(first, &list));

@@ -444,7 +444,6 @@ TEST_F(MainDialogTest, EnterDuringARunStartsNoSecondRun) {
     Form form = MillionEntryRun(folder + "\\long.grx");
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_TRUE(FillForm(program_, form));
-    HWND start = Item(program_, IDC_START);
     DWORD pid = program_.process.dwProcessId;
 
     // Enter in the URL field starts the run, since no button is the default
@@ -453,7 +452,7 @@ TEST_F(MainDialogTest, EnterDuringARunStartsNoSecondRun) {
     ASSERT_TRUE(PressKeyIn(program_.dialog, IDC_URL, VK_RETURN));
     held_ = HoldNewThread(pid, threads);
     ASSERT_TRUE(held_) << "Enter started no run";
-    ASSERT_FALSE(IsWindowEnabled(start)) << "the run ended before it could be held";
+    ASSERT_TRUE(IsRunning(program_)) << "the run ended before it could be held";
     EXPECT_EQ(TEXT_WORKING, StatusText(program_));
 
     // Enter again, then a character typed into B's start text, which this run
@@ -471,8 +470,7 @@ TEST_F(MainDialogTest, EnterDuringARunStartsNoSecondRun) {
     EXPECT_EQ(TEXT_WORKING, StatusText(program_));
 
     Release();
-    ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(start) != FALSE; }))
-        << "the run did not end";
+    ASSERT_TRUE(WaitForRunEnd(program_)) << "the run did not end";
     EXPECT_EQ(TEXT_CREATED, StatusText(program_));
     EXPECT_EQ(Files{"long.grx"}, FolderFiles(folder));
     std::string list;

@@ -283,14 +283,13 @@ TEST_F(StatusBarTest, ALongRunShowsItsProgressAndThenWhatItWrote) {
     ExpectPart1(JobSize(kTenMillion, kTenMillionBytes));
     ExpectBarHidden();
     HWND bar = StatusProgressBar(program_);
-    HWND start = Item(program_, IDC_START);
     DWORD pid = program_.process.dwProcessId;
 
     std::vector<DWORD> threads = ProcessThreads(pid);
     ASSERT_TRUE(Click(program_.dialog, IDC_START));
     held_ = HoldNewThread(pid, threads);
     ASSERT_TRUE(held_) << "Start started no run";
-    ASSERT_FALSE(IsWindowEnabled(start)) << "the run ended before it could be held";
+    ASSERT_TRUE(IsRunning(program_)) << "the run ended before it could be held";
     EXPECT_TRUE(IsWindowVisible(bar)) << "no progress bar during the run";
     EXPECT_EQ(TEXT_WORKING, Part0());
     ExpectBarInPartOne();
@@ -347,8 +346,7 @@ TEST_F(StatusBarTest, ALongRunShowsItsProgressAndThenWhatItWrote) {
     EXPECT_EQ(text, Part1()) << "part 1 left the run for the changed field";
 
     Release();
-    ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(start) != FALSE; }, 300000))
-        << "the run did not end; part 1: " << Part1();
+    ASSERT_TRUE(WaitForRunEnd(program_, 300000)) << "the run did not end; part 1: " << Part1();
     EXPECT_EQ(TEXT_CREATED, Part0());
     EXPECT_FALSE(IsWindowVisible(bar)) << "the bar stays after the run";
     ExpectPart1(JobSize(kTenMillion, kTenMillionBytes) + " written to list.grx");
@@ -408,14 +406,13 @@ TEST_F(StatusBarTest, TheDialogAnswersThroughoutARun) {
     const unsigned long long entries = 30000000, bytes = entries * EntryBytes(9, 9);
     ASSERT_TRUE(FillForm(program_, form));
     ExpectPart1(JobSize(entries, bytes));
-    HWND start = Item(program_, IDC_START);
     HWND bar = StatusProgressBar(program_);
 
     ASSERT_TRUE(Click(program_.dialog, IDC_START));
     std::vector<double> trips;
     int unanswered = 0, barSeen = 0;
     DWORD began = GetTickCount();
-    while (IsWindowEnabled(start) == FALSE && GetTickCount() - began < 300000) {
+    while (IsRunning(program_) && GetTickCount() - began < 300000) {
         double ms = 0;
         if (!RoundTrip(program_.dialog, &ms, 2000))
             unanswered++;
@@ -424,7 +421,7 @@ TEST_F(StatusBarTest, TheDialogAnswersThroughoutARun) {
         Sleep(5);
     }
     DWORD runMs = GetTickCount() - began;
-    ASSERT_TRUE(IsWindowEnabled(start)) << "the run did not end within 300 s";
+    ASSERT_FALSE(IsRunning(program_)) << "the run did not end within 300 s";
     ASSERT_FALSE(trips.empty());
     std::vector<double> sorted = trips;
     std::sort(sorted.begin(), sorted.end());

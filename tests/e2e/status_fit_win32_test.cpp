@@ -222,8 +222,7 @@ TEST_F(StatusFitTest, TheResultIsReadWhole) {
     EXPECT_NE(std::string::npos, progress.find(" left")) << progress;
     ExpectJobLineFits(progress);
     Release();
-    EXPECT_TRUE(
-        WaitUntil([&] { return IsWindowEnabled(Item(program_, IDC_START)) != FALSE; }, 120000));
+    EXPECT_TRUE(WaitForRunEnd(program_, 120000));
     DeleteFileA(form.output.c_str());
 }
 
