@@ -246,7 +246,8 @@ TEST_F(StatusBarTest, ReasonsAndWarningsLeavePartZeroToTheRun) {
         ExpectBarHidden();
     }
 
-    // B used but switched off with a click: a warning, and the run goes ahead.
+    // B used but switched off with a click: a warning; Start asks, and
+    // answered Yes the run goes ahead and the warning stays in view.
     Form form;
     form.url = "u&A&B";
     form.destination = "d&A&B";
@@ -260,8 +261,13 @@ TEST_F(StatusBarTest, ReasonsAndWarningsLeavePartZeroToTheRun) {
     ASSERT_TRUE(Click(program_.dialog, IDC_USE_B));
     ExpectPart1("&B is used but B is off");
     EXPECT_EQ(before, Part0());
-    EXPECT_EQ(TEXT_CREATED, RunOnce(program_));
-    ExpectPart1(JobSize(3, 3 * EntryBytes(2, 2)) + " written to warned.grx");
+    ASSERT_TRUE(PostClick(program_.dialog, IDC_START));
+    HWND question = WaitForQuestion(program_);
+    ASSERT_TRUE(question) << "Start asked nothing";
+    ASSERT_TRUE(PostClick(question, IDYES));
+    ASSERT_TRUE(WaitUntil([&] { return Part0() == TEXT_CREATED; })) << Part0();
+    ASSERT_TRUE(WaitForRunEnd(program_));
+    ExpectPart1("&B is used but B is off");
     std::string list;
     ASSERT_TRUE(ReadBytes(form.output, &list));
     EXPECT_EQ(3 * EntryBytes(2, 2), list.size());
