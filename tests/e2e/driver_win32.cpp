@@ -470,6 +470,23 @@ HWND WaitForQuestion(const Program& program, DWORD timeoutMs) {
     return box;
 }
 
+std::string RunAnsweringYes(const Program& program) {
+    // Posted: the question holds the click's handling until it is answered.
+    if (!PostClick(program.dialog, IDC_START))
+        return "<Start did not answer>";
+    HWND box = WaitForQuestion(program);
+    if (!box)
+        return "<no question>";
+    if (!PostClick(box, IDYES) || !WaitUntil([&] { return !IsWindow(box); }))
+        return "<the question stays>";
+    // The run starts once the box is gone and the dialog has handled the click.
+    DWORD_PTR r = 0;
+    SendMessageTimeoutA(program.dialog, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kSendTimeoutMs, &r);
+    if (!WaitForRunEnd(program))
+        return "<run did not end: " + StatusText(program) + ">";
+    return StatusText(program);
+}
+
 std::string QuestionText(HWND box) {
     // The message's static control: the longest text among the box's statics.
     std::string longest;

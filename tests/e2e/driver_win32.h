@@ -122,6 +122,9 @@ bool WaitForRunEnd(const Program& program, DWORD timeoutMs = kWaitTimeoutMs);
 HWND WaitForQuestion(const Program& program, DWORD timeoutMs = kWaitTimeoutMs);
 // The message box's text, through the wide calls.
 std::string QuestionText(HWND box);
+// Presses Start, answers Yes to its question, and waits for the run to end;
+// returns the status text.
+std::string RunAnsweringYes(const Program& program);
 
 // Rectangles: a window's in screen coordinates, a control's in its dialog's
 // client coordinates.

@@ -299,7 +299,9 @@ TEST_F(FaultTest, AFileChosenDuringARunDoesNotReceiveItsList) {
     std::vector<DWORD> threads = ProcessThreads(pid);
     std::string error;
     ASSERT_TRUE(InstallHold(program_, HoldPoint::UrlRead, &hold_, &error)) << error;
-    ASSERT_TRUE(Click(program_.dialog, IDC_START));
+    // Posted: Start reads the fields itself (to judge the job) while handling
+    // the click, and a sent click would make those reads look like the worker's.
+    ASSERT_TRUE(PostClick(program_.dialog, IDC_START));
     ASSERT_TRUE(WaitHeld(hold_)) << "the run did not read its fields";
     held_ = HoldNewThread(pid, threads, 5000);
     ASSERT_TRUE(held_) << "no worker thread";

@@ -125,6 +125,7 @@ TEST_F(MainDialogTest, RunsReplaceAnExistingFile) {
         const char* what;
         Form form;
         std::string list;
+        bool asks; // Start asks first: the variables are used but off
     };
     Form allOff;
     allOff.url = "site/&A&B&C/x&&y.jpg";
@@ -145,8 +146,8 @@ TEST_F(MainDialogTest, RunsReplaceAnExistingFile) {
             nestedList += Entry(std::string("site/a") + a + "/b" + b + ".jpg",
                                 std::string("D:\\dl\\a") + a + "_b" + b + ".jpg");
     const Case cases[] = {
-        {"all variables off", allOff, Entry("site//x&y.jpg", "D:\\dl\\x.jpg")},
-        {"A and B nested", nested, nestedList},
+        {"all variables off", allOff, Entry("site//x&y.jpg", "D:\\dl\\x.jpg"), true},
+        {"A and B nested", nested, nestedList, false},
     };
 
     DeleteSettingsKey();
@@ -158,7 +159,7 @@ TEST_F(MainDialogTest, RunsReplaceAnExistingFile) {
         form.output = folder + "\\list.grx";
         ASSERT_TRUE(WriteBytes(form.output, std::string(kPreviousList) + kPreviousList));
         ASSERT_TRUE(FillForm(program_, form));
-        EXPECT_EQ(TEXT_CREATED, RunOnce(program_));
+        EXPECT_EQ(TEXT_CREATED, c.asks ? RunAnsweringYes(program_) : RunOnce(program_));
         std::string list;
         EXPECT_TRUE(ReadBytes(form.output, &list));
         EXPECT_EQ(c.list, list);

@@ -190,8 +190,9 @@ TEST_F(RunControlTest, TheQuestionsDefaultAnswerWritesNothing) {
         EXPECT_EQ(GetDlgItem(box, IDNO), FocusedWindow(program_));
         ASSERT_TRUE(a.answer(box));
         // A Yes/No box may keep Escape for itself; then No ends it.
-        if (!WaitUntil([&] { return !IsWindow(box); }, 3000))
+        if (!WaitUntil([&] { return !IsWindow(box); }, 3000)) {
             ASSERT_TRUE(PostClick(box, IDNO));
+        }
         ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }));
         ASSERT_NO_FATAL_FAILURE(Settle());
         EXPECT_FALSE(IsRunning(program_));

@@ -160,12 +160,13 @@ TEST_F(StatusBarTest, TheJobsLineStandsOnTheStatusBarAtEveryWidth) {
     EXPECT_EQ("", Part0());
 }
 
-// Part 1 follows what is typed: a warning for the empty form, the job's size
+// Part 1 follows what is typed: the refusal of the empty form, the job's size
 // once it can run, and the size again after every change.
 TEST_F(StatusBarTest, PartOneTellsTheSizeAfterTypingRanges) {
     DeleteSettingsKey();
     ASSERT_NO_FATAL_FAILURE(Start("-rd"));
-    ExpectPart1("URL: the template is empty");
+    ExpectPart1("every entry's URL would be empty: the URL template is empty or holds only "
+                "variables that are off");
 
     Form form;
     form.url = "http://example.org/&A/&B.jpg"; // 19 + 4 + 1 + 3 + 4 = 31 characters
@@ -191,9 +192,10 @@ TEST_F(StatusBarTest, PartOneTellsTheSizeAfterTypingRanges) {
     ASSERT_TRUE(SetText(Item(program_, IDC_C_START), "1"));
     ASSERT_TRUE(SetText(Item(program_, IDC_C_END), "3"));
     ASSERT_TRUE(SetText(Item(program_, IDC_URL), form.url + "?c=&C"));
+    ASSERT_TRUE(SetText(Item(program_, IDC_DOWNLOAD_TO), form.destination + "&C"));
     ExpectPart1("&C is used but C is off");
     ASSERT_TRUE(Click(program_.dialog, IDC_USE_C));
-    ExpectPart1(JobSize(3 * 9999000ull, 3 * 9999000ull * EntryBytes(31 + 4, 18)));
+    ExpectPart1(JobSize(3 * 9999000ull, 3 * 9999000ull * EntryBytes(31 + 4, 18 + 1)));
 
     // The road of one run: three entries of 44 bytes.
     Form road;
