@@ -40,10 +40,6 @@ static char s_fileTitle[256];
 // How long closing waits for a run to stop before the dialog ends anyway.
 static const DWORD kStopTimeoutMs = 5000;
 
-void EnableStart(BOOL enable) {
-    EnableWindow(GetDlgItem(g_mainDialog, IDC_START), enable);
-}
-
 // A string of the string table, for the wide calls.
 static std::wstring LoadWide(UINT id) {
     const wchar_t* text = nullptr;

@@ -133,8 +133,10 @@ void ReadFields(FieldTexts* f) {
 // Part 1 for the fields as they stand, worked out anew at every change of
 // them and shown unless show is false; their count is kept for the next run,
 // so that Start itself reads no field.
+FieldTexts s_fields; // as last read; large, so not on the stack
+
 void TellFields(bool show) {
-    static FieldTexts f; // large; the dialog's thread only
+    FieldTexts& f = s_fields;
     ReadFields(&f);
     char text[JOB_STATUS_TEXT_SIZE];
     JobCount count;
@@ -202,9 +204,10 @@ LRESULT CALLBACK BarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lParam) {
 const StatusFormat g_systemFormat = {SystemNumber, SystemSize};
 
 bool StatusBarQuestion(std::string* question) {
-    static FieldTexts f; // large; the dialog's thread only
-    ReadFields(&f);
-    return FieldsQuestion(f.fields, question);
+    // One reading of the fields for the job's line, the question and the
+    // warning kept through the run.
+    TellFields(true);
+    return FieldsQuestion(s_fields.fields, question);
 }
 
 void StatusBarAttach(HWND dialog) {

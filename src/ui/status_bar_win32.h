@@ -29,7 +29,8 @@ void StatusBarAttach(HWND dialog);
 void StatusBarCommand(WORD id, WORD code);
 
 // What Start asks before writing the fields' list (FieldsQuestion), for the
-// fields as they stand; false when there is nothing to ask.
+// fields as they stand, read anew (the job's line tells them too); false when
+// there is nothing to ask.
 bool StatusBarQuestion(std::string* question);
 
 // A run is about to start: shows the bar and starts the timer that reads the
