@@ -48,6 +48,10 @@
 #define IDS_DESTINATION_TOO_LONG 513
 #define IDS_PATH_TOO_LONG 514
 #define IDS_RANGE_TOO_LONG 515
+#define IDS_STOPPED 522
+#define IDS_START_BUTTON 523 // Start's text between runs, and during one:
+#define IDS_STOP_BUTTON 524  // one mnemonic for both
+#define IDS_QUESTION_TITLE 525
 
 #define TEXT_INVALID_NUMBER "Invalid number"
 #define TEXT_DIGITS_DIFFER "Number of digits for start and end must be equal"
@@ -64,6 +68,10 @@
 #define TEXT_DESTINATION_TOO_LONG "Download destination is longer than 256 characters"
 #define TEXT_PATH_TOO_LONG "Output file path is longer than 256 characters"
 #define TEXT_RANGE_TOO_LONG "Start or end text is longer than 16 characters"
+#define TEXT_STOPPED "Stopped: the list file is unchanged"
+#define TEXT_START_BUTTON "&Start"
+#define TEXT_STOP_BUTTON "&Stop"
+#define TEXT_QUESTION_TITLE "Quorvel"
 
 // Completion notice from the worker: WM_USER with this code in wParam.
 #define RUN_DONE_CODE 601

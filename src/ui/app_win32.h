@@ -20,7 +20,6 @@ struct VariableControls {
 extern const VariableControls g_variableControls[3];
 
 INT_PTR CALLBACK MainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-void EnableStart(BOOL enable);
 void SetProcessPriorityIndex(int index);
 void SetWorkerPriorityIndex(HANDLE thread, int index);
 DWORD WINAPI GenerationWorker(LPVOID parameter);

@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "generate/judge.h"
 #include "generate/output_file.h"
 #include "generate/range.h"
 #include "resources/resource.h"
@@ -31,6 +32,10 @@ const StatusString kStatusStrings[] = {
     {IDS_DESTINATION_TOO_LONG, TEXT_DESTINATION_TOO_LONG},
     {IDS_PATH_TOO_LONG, TEXT_PATH_TOO_LONG},
     {IDS_RANGE_TOO_LONG, TEXT_RANGE_TOO_LONG},
+    {IDS_STOPPED, TEXT_STOPPED},
+    {IDS_START_BUTTON, TEXT_START_BUTTON},
+    {IDS_STOP_BUTTON, TEXT_STOP_BUTTON},
+    {IDS_QUESTION_TITLE, TEXT_QUESTION_TITLE},
 };
 
 DialogOutcome Say(DialogOutcome outcome, char* text, unsigned id) {
@@ -101,7 +106,7 @@ DialogOutcome DialogResultText(const RunResult& result, char* text, ByteSizeForm
         return Say(DIALOG_INVALID_NUMBER, text, IDS_INVALID_NUMBER);
     case RUN_LINE_TOO_LONG:
         return Say(DIALOG_LINE_TOO_LONG, text, IDS_LINE_TOO_LONG);
-    case RUN_REFUSED: // a GRX list refuses only line breaks in the dialog's jobs
+    case RUN_REFUSED: // RunDialogJob words the refusals other than a line break
         return Say(DIALOG_LINE_BREAK, text, IDS_LINE_BREAK);
     case RUN_NO_SPACE: {
         char needed[64], available[64];
@@ -135,6 +140,12 @@ DialogOutcome RunDialogJob(const Settings& settings, const VariableSwitch switch
         return Say(checked, resultText, IDS_INVALID_NUMBER);
     Job job = DialogJob(settings, variables);
     RunJob(job, control, r);
+    // The dialog's own text stays for a line break; any other refusal (an
+    // empty URL) is told in the core's words.
+    if (r->outcome == RUN_REFUSED && r->refusal != REFUSE_LINE_BREAK) {
+        snprintf(resultText, RESULT_TEXT_SIZE, "%s", OutcomeText(*r, job).c_str());
+        return DIALOG_REFUSED;
+    }
     return DialogResultText(*r, resultText, formatSize);
 }
 

@@ -29,6 +29,7 @@ enum DialogOutcome {
     DIALOG_NO_SPACE,
     DIALOG_FILE_ERROR,
     DIALOG_CANCELLED,
+    DIALOG_REFUSED, // another refusal of the core (an empty URL): its text
 };
 
 // Fills the three job variables from the switches under the dialog's rules.

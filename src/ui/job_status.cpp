@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "generate/judge.h"
 #include "generate/range.h"
 #include "generate/template.h"
 #include "resources/resource.h"
@@ -138,6 +139,30 @@ bool FieldsJob(const DialogFields& fields, Settings* settings, Job* job) {
     return true;
 }
 
+// The core's judgement of the fields' job; false when Start would refuse the
+// fields (the reason tells why), so that only a job that can run is asked about.
+bool Judge(const DialogFields& fields, JobJudgement* judgement) {
+    char reason[JOB_STATUS_TEXT_SIZE];
+    if (FieldsReason(fields, reason, sizeof reason))
+        return false;
+    Settings settings; // the job points into its texts
+    Job job;
+    if (!FieldsJob(fields, &settings, &job))
+        return false;
+    JudgeJob(job, judgement);
+    return judgement->refusal.outcome == RUN_CREATED;
+}
+
+// A finding as a sentence of its own: a capital first letter and a full stop.
+std::string Sentence(const std::string& text) {
+    std::string s = text;
+    if (!s.empty() && s[0] >= 'a' && s[0] <= 'z')
+        s[0] = (char)(s[0] - 'a' + 'A');
+    if (!s.empty() && s.back() != '.')
+        s += '.';
+    return s;
+}
+
 void Digits(U128 value, char* out, size_t size) {
     char plain[48];
     ToDecimal(value, plain, sizeof plain);
@@ -187,7 +212,8 @@ bool FieldsReason(const DialogFields& fields, char* text, size_t size) {
     case RUN_REFUSED:
         if (result.refusal == REFUSE_LINE_BREAK)
             return Say(text, size, "%s: the template holds a line break", name);
-        return Say(text, size, "%s: the list cannot hold this template", name);
+        // An empty URL and the rest: the core's words, as the run gives them.
+        return Say(text, size, "%s", OutcomeText(result, job).c_str());
     default: // the variables were checked above; a range the core refuses anyway
         return Say(text, size, "%c: start is above end",
                    result.variable >= 0 ? kLetters[result.variable] : '?');
@@ -197,8 +223,6 @@ bool FieldsReason(const DialogFields& fields, char* text, size_t size) {
 bool FieldsWarning(const DialogFields& fields, char* text, size_t size) {
     if (size > 0)
         text[0] = '\0';
-    if (OrEmpty(fields.url)[0] == '\0')
-        return Say(text, size, "URL: the template is empty");
     NamedTemplate templates[2];
     Templates(fields, templates);
     ParsedTemplate parsed[2] = {ParseTemplate(templates[0].text), ParseTemplate(templates[1].text)};
@@ -228,7 +252,28 @@ bool FieldsWarning(const DialogFields& fields, char* text, size_t size) {
             return Say(text, size, "%c is on but used in neither template: every entry repeats",
                        kLetters[v]);
     }
-    return false;
+    // What the core finds beyond these (entries sharing a destination), in
+    // its short words: every finding Start asks about shows here first.
+    JobJudgement judgement;
+    if (!Judge(fields, &judgement) || judgement.findings.empty())
+        return false;
+    return Say(text, size, "%s", judgement.findings.front().brief.c_str());
+}
+
+bool FieldsQuestion(const DialogFields& fields, std::string* question) {
+    question->clear();
+    JobJudgement judgement;
+    if (!Judge(fields, &judgement) || judgement.findings.empty())
+        return false;
+    // A template full of stray '&'s makes many findings: the first few tell enough.
+    const size_t kShown = 4;
+    *question = "The list may not be what you mean:\n";
+    for (size_t i = 0; i < judgement.findings.size() && i < kShown; i++)
+        *question += "\n" + Sentence(judgement.findings[i].text) + "\n";
+    if (judgement.findings.size() > kShown)
+        *question += "\n(and " + std::to_string(judgement.findings.size() - kShown) + " more)\n";
+    *question += "\nWrite the list anyway?";
+    return true;
 }
 
 bool CountFields(const DialogFields& fields, JobCount* count) {

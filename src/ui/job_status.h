@@ -9,6 +9,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <string>
+
 #include "ui/dialog_run.h"
 #include "generate/u128.h"
 
@@ -38,8 +40,16 @@ struct StatusFormat {
 bool FieldsReason(const DialogFields& fields, char* text, size_t size);
 
 // What fields that can run probably do not mean: "&B is used but B is off".
-// False (and text empty) when nothing looks amiss.
+// False (and text empty) when nothing looks amiss; true whenever Start would
+// ask (FieldsQuestion).
 bool FieldsWarning(const DialogFields& fields, char* text, size_t size);
+
+// What Start asks before it writes a list that the core finds probably not
+// meant (a stray '&', a variable off but used or on but unused, entries
+// sharing a destination): the findings in the core's words and whether to
+// write it anyway. False (and question empty) when the fields are refused or
+// nothing is found.
+bool FieldsQuestion(const DialogFields& fields, std::string* question);
 
 // The size of the job Start would run, counted by the core without generating
 // anything. False when Start would refuse the fields.

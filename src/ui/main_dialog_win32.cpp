@@ -10,6 +10,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <string>
+
 #include "cmdline/cmdline.h"
 #include "ui/dialog_run.h"
 #include "ui/dpi_win32.h"
@@ -19,6 +21,7 @@
 #include "ui/priority.h"
 #include "ui/status_bar_win32.h"
 #include "ui/status_text.h"
+#include "text/wide_win32.h"
 
 HINSTANCE g_instance;
 HWND g_mainDialog;
@@ -26,8 +29,9 @@ char g_unrecognisedOptions[OPTION_TEXT_SIZE];
 
 static HANDLE s_worker;
 static DWORD s_workerId;
-static bool s_abortRequest;
 static bool s_closing;
+static bool s_startStops;   // a run is going: Start reads "Stop"
+static WNDPROC s_startProc; // the Start button's own window procedure
 static std::atomic<bool> s_stopWorker;
 static char s_statusText[STATUS_TEXT_SIZE];
 static char s_statusScratch[256];
@@ -36,8 +40,28 @@ static char s_fileTitle[256];
 // How long closing waits for a run to stop before the dialog ends anyway.
 static const DWORD kStopTimeoutMs = 5000;
 
-void EnableStart(BOOL enable) {
-    EnableWindow(GetDlgItem(g_mainDialog, IDC_START), enable);
+// A string of the string table, for the wide calls.
+static std::wstring LoadWide(UINT id) {
+    const wchar_t* text = nullptr;
+    int length = LoadStringW(g_instance, id, (LPWSTR)&text, 0); // read-only, in the module
+    return length > 0 && text ? std::wstring(text, length) : Widen(StatusText(id));
+}
+
+// During a run Start reads "Stop" and stops it; between runs it reads "Start".
+static void SetStartText(bool running) {
+    SetDlgItemTextW(g_mainDialog, IDC_START,
+                    LoadWide(running ? IDS_STOP_BUTTON : IDS_START_BUTTON).c_str());
+}
+
+// During a run Start does not say it is a push button to the dialog manager,
+// so that it never becomes the default: Enter, wherever the focus stands
+// (Start itself too), asks for IDOK, which stops nothing. A click, Space on
+// it and its mnemonic (which needs only DLGC_BUTTON) still press it.
+static LRESULT CALLBACK StartButtonProc(HWND button, UINT message, WPARAM wParam, LPARAM lParam) {
+    LRESULT result = CallWindowProcW(s_startProc, button, message, wParam, lParam);
+    if (message == WM_GETDLGCODE && s_startStops)
+        result &= ~(LRESULT)(DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON);
+    return result;
 }
 
 void SetProcessPriorityIndex(int index) {
@@ -141,20 +165,46 @@ DWORD WINAPI GenerationWorker(LPVOID) {
     HWND dialog = g_mainDialog;
     VariableSwitch switches[JOB_VARIABLES];
     UINT tooLong = ReadRunFields(dialog, switches);
-    if (tooLong == 0)
-        RunDialogJobWithProgress(s_run, switches, &s_stopWorker, result);
-    else if (LoadStringA(g_instance, tooLong, result, sizeof result) == 0)
+    if (tooLong == 0) {
+        // Only Stop, or closing, cancels a run.
+        if (RunDialogJobWithProgress(s_run, switches, &s_stopWorker, result) == DIALOG_CANCELLED)
+            snprintf(result, sizeof result, "%s", Narrow(LoadWide(IDS_STOPPED)).c_str());
+    } else if (LoadStringA(g_instance, tooLong, result, sizeof result) == 0)
         snprintf(result, sizeof result, "%s", StatusText(tooLong));
     // Synchronous: the dialog has shown the text before this thread touches it again.
     SendMessageA(dialog, WM_USER, RUN_DONE_CODE, (LPARAM)result);
     return 0;
 }
 
-static void StartRequest() {
+// Asks, in a message box of the dialog, whether to write a list that the
+// core finds probably not meant; true when there is nothing to ask or the
+// answer is Yes. The default answer, No (Enter, Escape), writes nothing.
+static bool ConfirmRun() {
+    static bool asking; // a Start sent while the question is open asks nothing more
+    std::string question;
+    if (asking)
+        return false;
+    if (!StatusBarQuestion(&question))
+        return true;
+    asking = true;
+    int answer =
+        MessageBoxW(g_mainDialog, Widen(question).c_str(), LoadWide(IDS_QUESTION_TITLE).c_str(),
+                    MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING);
+    asking = false;
+    return answer == IDYES;
+}
+
+// Start (id IDC_START) or Enter (IDOK, the default id during a run). During
+// a run Start, which reads "Stop", stops it; Enter does nothing, so that an
+// impatient second Enter neither starts nor stops a run.
+static void StartRequest(WORD id) {
     if (s_worker) {
-        s_abortRequest = true; // one run at a time
+        if (id == IDC_START)
+            s_stopWorker = true; // the run removes its temporary file and says it stopped
         return;
     }
+    if (!ConfirmRun())
+        return;
     s_stopWorker = false;
     StatusBarRunStarted(); // before the worker can publish its first count
     s_worker = CreateThread(NULL, 0, GenerationWorker, NULL, 0, &s_workerId);
@@ -164,8 +214,9 @@ static void StartRequest() {
         StatusBarRunEnded();
     } else {
         text = LoadStatus(IDS_WORKING);
-        EnableStart(FALSE);
-        LayoutKeepFocus(IDC_URL); // a clicked Start would leave the keyboard nowhere
+        s_startStops = true; // after DM_SETDEFID, which needs Start's own code
+        SetStartText(true);
+        LayoutKeepFocus(IDC_URL); // wherever the focus was, it stays on a control that takes keys
         if (OptionTable[OPTION_PT].set)
             SetWorkerPriorityIndex(s_worker, OptionTable[OPTION_PT].value);
     }
@@ -173,21 +224,15 @@ static void StartRequest() {
 }
 
 static void RunDone(LPARAM text) {
-    const char* loaded;
-    if (s_abortRequest) {
-        loaded = LoadStatus(IDS_ABORTED);
-        s_abortRequest = false;
-    } else {
-        loaded = LoadStatus(IDS_ENDED);
-    }
-    SetStatus(text ? (const char*)text : loaded);
+    s_startStops = false; // before DM_SETDEFID makes Start the default again
+    SetStatus(text ? (const char*)text : LoadStatus(IDS_ENDED));
     StatusBarRunEnded();
     if (s_closing)
         return; // closing owns the handle and waits for the thread's end
     if (s_worker)
         CloseHandle(s_worker);
     s_worker = NULL;
-    EnableStart(TRUE);
+    SetStartText(false);
 }
 
 static void Browse() {
@@ -306,6 +351,8 @@ static void InitDialog(HWND dialog) {
 
     DpiAttach(dialog); // the fixed-pitch font of the long fields, for the window's DPI
     SendMessageW(dialog, DM_SETDEFID, IDC_START, 0);
+    s_startProc = (WNDPROC)SetWindowLongPtrW(GetDlgItem(dialog, IDC_START), GWLP_WNDPROC,
+                                             (LONG_PTR)StartButtonProc);
     // No field takes more typed text than the program can store.
     for (const auto& f : kFields)
         SendDlgItemMessageA(dialog, f.id, EM_LIMITTEXT, (WPARAM)f.capacity, 0);
@@ -392,7 +439,7 @@ static BOOL Command(HWND dialog, WORD id) {
         return TRUE;
     case IDC_START:
     case IDOK:
-        StartRequest();
+        StartRequest(id);
         return TRUE;
     case IDC_INFO: {
         char version[32];

@@ -37,6 +37,8 @@ bool s_counted;       // the fields as the job's line last told them can run...
 U128 s_total;         // ...with this many entries
 bool s_showsProgress; // the running job was counted: the job's line counts its entries
 bool s_changedInRun;  // a field changed while the job's line counted a run
+char s_warning[JOB_STATUS_TEXT_SIZE];    // the fields' warning as last told; empty for none
+char s_runWarning[JOB_STATUS_TEXT_SIZE]; // the running job's, told again after it
 DWORD s_started;
 RunProgress s_progressCounter;
 
@@ -131,17 +133,22 @@ void ReadFields(FieldTexts* f) {
 // Part 1 for the fields as they stand, worked out anew at every change of
 // them and shown unless show is false; their count is kept for the next run,
 // so that Start itself reads no field.
+FieldTexts s_fields; // as last read; large, so not on the stack
+
 void TellFields(bool show) {
-    static FieldTexts f; // large; the dialog's thread only
+    FieldTexts& f = s_fields;
     ReadFields(&f);
     char text[JOB_STATUS_TEXT_SIZE];
     JobCount count;
     s_counted = false;
+    s_warning[0] = '\0';
     if (!FieldsReason(f.fields, text, sizeof text)) {
         s_counted = CountFields(f.fields, &count);
         if (s_counted)
             s_total = count.entries;
-        if (!FieldsWarning(f.fields, text, sizeof text)) {
+        if (FieldsWarning(f.fields, text, sizeof text)) {
+            snprintf(s_warning, sizeof s_warning, "%s", text);
+        } else {
             if (s_counted)
                 FormatJobSize(count.entries, count.bytes, g_systemFormat, text, sizeof text);
             else
@@ -196,6 +203,13 @@ LRESULT CALLBACK BarProc(HWND bar, UINT message, WPARAM wParam, LPARAM lParam) {
 
 const StatusFormat g_systemFormat = {SystemNumber, SystemSize};
 
+bool StatusBarQuestion(std::string* question) {
+    // One reading of the fields for the job's line, the question and the
+    // warning kept through the run.
+    TellFields(true);
+    return FieldsQuestion(s_fields.fields, question);
+}
+
 void StatusBarAttach(HWND dialog) {
     s_dialog = dialog;
     s_bar = GetDlgItem(dialog, IDC_STATUS);
@@ -230,6 +244,8 @@ void StatusBarRunStarted() {
     s_progressCounter.bytes.store(0, std::memory_order_relaxed);
     s_record = RunRecord();
     s_changedInRun = false;
+    // The warning was asked about and answered: it is told again after the run.
+    snprintf(s_runWarning, sizeof s_runWarning, "%s", s_warning);
     s_showsProgress = s_counted;
     if (s_showsProgress) {
         s_started = GetTickCount();
@@ -268,10 +284,11 @@ void StatusBarRunEnded() {
     if (s_record.created) {
         if (s_changedInRun)
             TellFields(false); // the next run's count; the job's line tells what was written
+        // Part 0 says the list was written; a warning it was written despite stays in view.
         char text[JOB_STATUS_TEXT_SIZE];
         FormatRunWritten(s_record.entries, s_record.bytes, s_record.path, g_systemFormat, text,
                          sizeof text);
-        SetJobLine(text);
+        SetJobLine(s_runWarning[0] != '\0' ? s_runWarning : text);
     } else {
         TellFields(true);
     }

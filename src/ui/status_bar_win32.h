@@ -12,6 +12,8 @@
 #include <atomic>
 #include <stdint.h>
 
+#include <string>
+
 #include "settings/settings.h"
 #include "ui/dialog_run.h"
 #include "ui/job_status.h"
@@ -26,6 +28,11 @@ void StatusBarAttach(HWND dialog);
 // Every WM_COMMAND of the dialog: an edited text or a clicked box tells the job's line anew.
 void StatusBarCommand(WORD id, WORD code);
 
+// What Start asks before writing the fields' list (FieldsQuestion), for the
+// fields as they stand, read anew (the job's line tells them too); false when
+// there is nothing to ask.
+bool StatusBarQuestion(std::string* question);
+
 // A run is about to start: shows the bar and starts the timer that reads the
 // counter the run publishes; Start stops being the default button, so that
 // Enter during the run asks for IDOK. Call before the worker exists.
@@ -39,8 +46,9 @@ DialogOutcome RunDialogJobWithProgress(const Settings& settings,
                                        const std::atomic<bool>* cancel, char* resultText);
 
 // The completion notice has been handled: Start is the default button again;
-// hides the bar and tells in the job's line
-// what was written, or the job's size again after a failed run.
+// hides the bar and tells in the job's line what was written (or, for a run
+// of fields it warned of, the warning still), or the job's size again after a
+// failed run.
 void StatusBarRunEnded();
 
 #endif

@@ -464,14 +464,77 @@ bool WaitForStatus(const Program& program, const std::string& expected, std::str
 }
 
 std::string RunOnce(const Program& program) {
-    HWND start = Item(program, IDC_START);
-    // BM_CLICK returns once the dialog has handled the click, which starts the run
-    // and disables Start; the completion notice enables it again.
+    // BM_CLICK returns once the dialog has handled the click, which starts the
+    // run and makes Start read "Stop"; the completion notice makes it "Start".
     if (!Click(program.dialog, IDC_START))
         return "<Start did not answer>";
-    if (!WaitUntil([&] { return IsWindowEnabled(start) != FALSE; }))
+    if (!WaitForRunEnd(program))
         return "<run did not end: " + StatusText(program) + ">";
     return StatusText(program);
+}
+
+bool IsRunning(const Program& program) {
+    return Text(Item(program, IDC_START)) == TEXT_STOP_BUTTON;
+}
+
+bool WaitForRunEnd(const Program& program, DWORD timeoutMs) {
+    return WaitUntil([&] { return Text(Item(program, IDC_START)) == TEXT_START_BUTTON; },
+                     timeoutMs);
+}
+
+HWND WaitForQuestion(const Program& program, DWORD timeoutMs) {
+    HWND box = nullptr;
+    WaitUntil(
+        [&] {
+            for (HWND w = GetWindow(GetDesktopWindow(), GW_CHILD); w && !box;
+                 w = GetWindow(w, GW_HWNDNEXT)) {
+                char name[16] = "";
+                GetClassNameA(w, name, sizeof name);
+                if (GetWindow(w, GW_OWNER) == program.dialog && IsWindowVisible(w) &&
+                    strcmp(name, "#32770") == 0)
+                    box = w;
+            }
+            return box != nullptr;
+        },
+        timeoutMs);
+    return box;
+}
+
+std::string RunAnsweringYes(const Program& program) {
+    // Posted: the question holds the click's handling until it is answered.
+    if (!PostClick(program.dialog, IDC_START))
+        return "<Start did not answer>";
+    HWND box = WaitForQuestion(program);
+    if (!box)
+        return "<no question>";
+    if (!PostClick(box, IDYES) || !WaitUntil([&] { return !IsWindow(box); }))
+        return "<the question stays>";
+    // The run starts once the box is gone and the dialog has handled the click.
+    DWORD_PTR r = 0;
+    SendMessageTimeoutA(program.dialog, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kSendTimeoutMs, &r);
+    if (!WaitForRunEnd(program))
+        return "<run did not end: " + StatusText(program) + ">";
+    return StatusText(program);
+}
+
+std::string QuestionText(HWND box) {
+    // The message's static control: the longest text among the box's statics.
+    std::string longest;
+    for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        char name[16] = "";
+        GetClassNameA(c, name, sizeof name);
+        if (strcmp(name, "Static") != 0)
+            continue;
+        wchar_t text[2048] = L"";
+        DWORD_PTR length = 0;
+        if (SendMessageTimeoutW(c, WM_GETTEXT, 2048, reinterpret_cast<LPARAM>(text),
+                                SMTO_ABORTIFHUNG, kSendTimeoutMs, &length)) {
+            std::string t = Narrow(text, wcsnlen(text, 2048));
+            if (t.size() > longest.size())
+                longest = t;
+        }
+    }
+    return longest;
 }
 
 RECT WindowRect(HWND window) {

@@ -117,8 +117,20 @@ std::string SystemNumber(const std::string& digits);
 std::string SystemSize(unsigned long long bytes);
 // Waits for the status bar to show expected; *last gets the text last seen.
 bool WaitForStatus(const Program& program, const std::string& expected, std::string* last);
-// Presses Start and waits for the run to end (Start enabled again); returns the status text.
+// Presses Start and waits for the run to end (Start reads "Start" again); returns the status text.
 std::string RunOnce(const Program& program);
+// A run is going: Start reads "Stop".
+bool IsRunning(const Program& program);
+// Waits for the run to end: Start reads "Start" again.
+bool WaitForRunEnd(const Program& program, DWORD timeoutMs = kWaitTimeoutMs);
+// The question Start asks before writing a list the program finds probably
+// not meant: a message box the main dialog owns, or null once timeoutMs have passed.
+HWND WaitForQuestion(const Program& program, DWORD timeoutMs = kWaitTimeoutMs);
+// The message box's text, through the wide calls.
+std::string QuestionText(HWND box);
+// Presses Start, answers Yes to its question, and waits for the run to end;
+// returns the status text.
+std::string RunAnsweringYes(const Program& program);
 
 // Rectangles: a window's in screen coordinates, a control's in its dialog's
 // client coordinates.

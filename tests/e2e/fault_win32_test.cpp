@@ -262,8 +262,7 @@ TEST_F(FaultTest, ExitDuringARunKeepsTheOldList) {
     ASSERT_TRUE(Click(program_.dialog, IDC_START));
     held_ = HoldNewThread(pid, threads);
     ASSERT_TRUE(held_) << "Start started no run";
-    ASSERT_FALSE(IsWindowEnabled(Item(program_, IDC_START)))
-        << "the run ended before it could be held";
+    ASSERT_TRUE(IsRunning(program_)) << "the run ended before it could be held";
 
     std::string error;
     ASSERT_TRUE(InstallHold(program_, HoldPoint::Hide, &hold_, &error)) << error;
@@ -300,7 +299,9 @@ TEST_F(FaultTest, AFileChosenDuringARunDoesNotReceiveItsList) {
     std::vector<DWORD> threads = ProcessThreads(pid);
     std::string error;
     ASSERT_TRUE(InstallHold(program_, HoldPoint::UrlRead, &hold_, &error)) << error;
-    ASSERT_TRUE(Click(program_.dialog, IDC_START));
+    // Posted: Start reads the fields itself (to judge the job) while handling
+    // the click, and a sent click would make those reads look like the worker's.
+    ASSERT_TRUE(PostClick(program_.dialog, IDC_START));
     ASSERT_TRUE(WaitHeld(hold_)) << "the run did not read its fields";
     held_ = HoldNewThread(pid, threads, 5000);
     ASSERT_TRUE(held_) << "no worker thread";
@@ -308,8 +309,7 @@ TEST_F(FaultTest, AFileChosenDuringARunDoesNotReceiveItsList) {
     ASSERT_NO_FATAL_FAILURE(ChooseOutputFile(second, true));
     Release();
 
-    ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(Item(program_, IDC_START)) != FALSE; }))
-        << "the run did not end";
+    ASSERT_TRUE(WaitForRunEnd(program_)) << "the run did not end";
     EXPECT_EQ(TEXT_CREATED, StatusText(program_));
     std::string list;
     EXPECT_TRUE(ReadBytes(first, &list));

@@ -171,7 +171,7 @@ TEST_F(InfoDialogTest, RunEndingWhileItIsOpenIsReported) {
     std::string status;
     EXPECT_TRUE(WaitForStatus(program_, TEXT_CREATED, &status)) << status;
     EXPECT_TRUE(IsWindow(info_)) << "the dialog closed by itself";
-    EXPECT_TRUE(IsWindowEnabled(Item(program_, IDC_START)));
+    EXPECT_FALSE(IsRunning(program_));
     ASSERT_TRUE(PostClick(info_, IDOK));
     ASSERT_NO_FATAL_FAILURE(ExpectInfoClosed());
 }

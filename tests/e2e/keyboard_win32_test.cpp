@@ -257,7 +257,7 @@ TEST_F(KeyboardTest, AfterStartTheFocusTakesKeys) {
         EXPECT_TRUE(WaitUntil([&] { return FocusedWindow(program_) != before; }, 5000))
             << "Tab did nothing";
         Release();
-        ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(start) != FALSE; }, 120000) &&
+        ASSERT_TRUE(WaitForRunEnd(program_, 120000) &&
                     WaitUntil([&] { return StatusText(program_) == TEXT_CREATED; }))
             << StatusText(program_);
         ExpectFocusTakesKeys(way.how);

@@ -125,6 +125,7 @@ TEST_F(MainDialogTest, RunsReplaceAnExistingFile) {
         const char* what;
         Form form;
         std::string list;
+        bool asks; // Start asks first: the variables are used but off
     };
     Form allOff;
     allOff.url = "site/&A&B&C/x&&y.jpg";
@@ -145,8 +146,8 @@ TEST_F(MainDialogTest, RunsReplaceAnExistingFile) {
             nestedList += Entry(std::string("site/a") + a + "/b" + b + ".jpg",
                                 std::string("D:\\dl\\a") + a + "_b" + b + ".jpg");
     const Case cases[] = {
-        {"all variables off", allOff, Entry("site//x&y.jpg", "D:\\dl\\x.jpg")},
-        {"A and B nested", nested, nestedList},
+        {"all variables off", allOff, Entry("site//x&y.jpg", "D:\\dl\\x.jpg"), true},
+        {"A and B nested", nested, nestedList, false},
     };
 
     DeleteSettingsKey();
@@ -158,7 +159,7 @@ TEST_F(MainDialogTest, RunsReplaceAnExistingFile) {
         form.output = folder + "\\list.grx";
         ASSERT_TRUE(WriteBytes(form.output, std::string(kPreviousList) + kPreviousList));
         ASSERT_TRUE(FillForm(program_, form));
-        EXPECT_EQ(TEXT_CREATED, RunOnce(program_));
+        EXPECT_EQ(TEXT_CREATED, c.asks ? RunAnsweringYes(program_) : RunOnce(program_));
         std::string list;
         EXPECT_TRUE(ReadBytes(form.output, &list));
         EXPECT_EQ(c.list, list);
@@ -444,7 +445,6 @@ TEST_F(MainDialogTest, EnterDuringARunStartsNoSecondRun) {
     Form form = MillionEntryRun(folder + "\\long.grx");
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_TRUE(FillForm(program_, form));
-    HWND start = Item(program_, IDC_START);
     DWORD pid = program_.process.dwProcessId;
 
     // Enter in the URL field starts the run, since no button is the default
@@ -453,7 +453,7 @@ TEST_F(MainDialogTest, EnterDuringARunStartsNoSecondRun) {
     ASSERT_TRUE(PressKeyIn(program_.dialog, IDC_URL, VK_RETURN));
     held_ = HoldNewThread(pid, threads);
     ASSERT_TRUE(held_) << "Enter started no run";
-    ASSERT_FALSE(IsWindowEnabled(start)) << "the run ended before it could be held";
+    ASSERT_TRUE(IsRunning(program_)) << "the run ended before it could be held";
     EXPECT_EQ(TEXT_WORKING, StatusText(program_));
 
     // Enter again, then a character typed into B's start text, which this run
@@ -471,8 +471,7 @@ TEST_F(MainDialogTest, EnterDuringARunStartsNoSecondRun) {
     EXPECT_EQ(TEXT_WORKING, StatusText(program_));
 
     Release();
-    ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(start) != FALSE; }))
-        << "the run did not end";
+    ASSERT_TRUE(WaitForRunEnd(program_)) << "the run did not end";
     EXPECT_EQ(TEXT_CREATED, StatusText(program_));
     EXPECT_EQ(Files{"long.grx"}, FolderFiles(folder));
     std::string list;

@@ -160,12 +160,13 @@ TEST_F(StatusBarTest, TheJobsLineStandsOnTheStatusBarAtEveryWidth) {
     EXPECT_EQ("", Part0());
 }
 
-// Part 1 follows what is typed: a warning for the empty form, the job's size
+// Part 1 follows what is typed: the refusal of the empty form, the job's size
 // once it can run, and the size again after every change.
 TEST_F(StatusBarTest, PartOneTellsTheSizeAfterTypingRanges) {
     DeleteSettingsKey();
     ASSERT_NO_FATAL_FAILURE(Start("-rd"));
-    ExpectPart1("URL: the template is empty");
+    ExpectPart1("every entry's URL would be empty: the URL template is empty or holds only "
+                "variables that are off");
 
     Form form;
     form.url = "http://example.org/&A/&B.jpg"; // 19 + 4 + 1 + 3 + 4 = 31 characters
@@ -191,9 +192,10 @@ TEST_F(StatusBarTest, PartOneTellsTheSizeAfterTypingRanges) {
     ASSERT_TRUE(SetText(Item(program_, IDC_C_START), "1"));
     ASSERT_TRUE(SetText(Item(program_, IDC_C_END), "3"));
     ASSERT_TRUE(SetText(Item(program_, IDC_URL), form.url + "?c=&C"));
+    ASSERT_TRUE(SetText(Item(program_, IDC_DOWNLOAD_TO), form.destination + "&C"));
     ExpectPart1("&C is used but C is off");
     ASSERT_TRUE(Click(program_.dialog, IDC_USE_C));
-    ExpectPart1(JobSize(3 * 9999000ull, 3 * 9999000ull * EntryBytes(31 + 4, 18)));
+    ExpectPart1(JobSize(3 * 9999000ull, 3 * 9999000ull * EntryBytes(31 + 4, 18 + 1)));
 
     // The road of one run: three entries of 44 bytes.
     Form road;
@@ -246,7 +248,8 @@ TEST_F(StatusBarTest, ReasonsAndWarningsLeavePartZeroToTheRun) {
         ExpectBarHidden();
     }
 
-    // B used but switched off with a click: a warning, and the run goes ahead.
+    // B used but switched off with a click: a warning; Start asks, and
+    // answered Yes the run goes ahead and the warning stays in view.
     Form form;
     form.url = "u&A&B";
     form.destination = "d&A&B";
@@ -260,8 +263,13 @@ TEST_F(StatusBarTest, ReasonsAndWarningsLeavePartZeroToTheRun) {
     ASSERT_TRUE(Click(program_.dialog, IDC_USE_B));
     ExpectPart1("&B is used but B is off");
     EXPECT_EQ(before, Part0());
-    EXPECT_EQ(TEXT_CREATED, RunOnce(program_));
-    ExpectPart1(JobSize(3, 3 * EntryBytes(2, 2)) + " written to warned.grx");
+    ASSERT_TRUE(PostClick(program_.dialog, IDC_START));
+    HWND question = WaitForQuestion(program_);
+    ASSERT_TRUE(question) << "Start asked nothing";
+    ASSERT_TRUE(PostClick(question, IDYES));
+    ASSERT_TRUE(WaitUntil([&] { return Part0() == TEXT_CREATED; })) << Part0();
+    ASSERT_TRUE(WaitForRunEnd(program_));
+    ExpectPart1("&B is used but B is off");
     std::string list;
     ASSERT_TRUE(ReadBytes(form.output, &list));
     EXPECT_EQ(3 * EntryBytes(2, 2), list.size());
@@ -283,14 +291,13 @@ TEST_F(StatusBarTest, ALongRunShowsItsProgressAndThenWhatItWrote) {
     ExpectPart1(JobSize(kTenMillion, kTenMillionBytes));
     ExpectBarHidden();
     HWND bar = StatusProgressBar(program_);
-    HWND start = Item(program_, IDC_START);
     DWORD pid = program_.process.dwProcessId;
 
     std::vector<DWORD> threads = ProcessThreads(pid);
     ASSERT_TRUE(Click(program_.dialog, IDC_START));
     held_ = HoldNewThread(pid, threads);
     ASSERT_TRUE(held_) << "Start started no run";
-    ASSERT_FALSE(IsWindowEnabled(start)) << "the run ended before it could be held";
+    ASSERT_TRUE(IsRunning(program_)) << "the run ended before it could be held";
     EXPECT_TRUE(IsWindowVisible(bar)) << "no progress bar during the run";
     EXPECT_EQ(TEXT_WORKING, Part0());
     ExpectBarInPartOne();
@@ -347,8 +354,7 @@ TEST_F(StatusBarTest, ALongRunShowsItsProgressAndThenWhatItWrote) {
     EXPECT_EQ(text, Part1()) << "part 1 left the run for the changed field";
 
     Release();
-    ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(start) != FALSE; }, 300000))
-        << "the run did not end; part 1: " << Part1();
+    ASSERT_TRUE(WaitForRunEnd(program_, 300000)) << "the run did not end; part 1: " << Part1();
     EXPECT_EQ(TEXT_CREATED, Part0());
     EXPECT_FALSE(IsWindowVisible(bar)) << "the bar stays after the run";
     ExpectPart1(JobSize(kTenMillion, kTenMillionBytes) + " written to list.grx");
@@ -408,14 +414,13 @@ TEST_F(StatusBarTest, TheDialogAnswersThroughoutARun) {
     const unsigned long long entries = 30000000, bytes = entries * EntryBytes(9, 9);
     ASSERT_TRUE(FillForm(program_, form));
     ExpectPart1(JobSize(entries, bytes));
-    HWND start = Item(program_, IDC_START);
     HWND bar = StatusProgressBar(program_);
 
     ASSERT_TRUE(Click(program_.dialog, IDC_START));
     std::vector<double> trips;
     int unanswered = 0, barSeen = 0;
     DWORD began = GetTickCount();
-    while (IsWindowEnabled(start) == FALSE && GetTickCount() - began < 300000) {
+    while (IsRunning(program_) && GetTickCount() - began < 300000) {
         double ms = 0;
         if (!RoundTrip(program_.dialog, &ms, 2000))
             unanswered++;
@@ -424,7 +429,7 @@ TEST_F(StatusBarTest, TheDialogAnswersThroughoutARun) {
         Sleep(5);
     }
     DWORD runMs = GetTickCount() - began;
-    ASSERT_TRUE(IsWindowEnabled(start)) << "the run did not end within 300 s";
+    ASSERT_FALSE(IsRunning(program_)) << "the run did not end within 300 s";
     ASSERT_FALSE(trips.empty());
     std::vector<double> sorted = trips;
     std::sort(sorted.begin(), sorted.end());

@@ -186,6 +186,9 @@ TEST_F(StatusFitTest, TheResultIsReadWhole) {
 
     // The longest texts of the kinds the run can end with.
     ExpectResultFits(TEXT_DESTINATION_TOO_LONG);
+    ExpectResultFits(TEXT_STOPPED);
+    ExpectResultFits("every entry's URL would be empty: the URL template is empty or holds only "
+                     "variables that are off");
     ExpectResultFits("Not enough disk space: the list needs " + Count(5153960755200ull) +
                      " EB, 999 GB are free");
     // The system's texts, as Windows words them and as this system does.
@@ -222,8 +225,7 @@ TEST_F(StatusFitTest, TheResultIsReadWhole) {
     EXPECT_NE(std::string::npos, progress.find(" left")) << progress;
     ExpectJobLineFits(progress);
     Release();
-    EXPECT_TRUE(
-        WaitUntil([&] { return IsWindowEnabled(Item(program_, IDC_START)) != FALSE; }, 120000));
+    EXPECT_TRUE(WaitForRunEnd(program_, 120000));
     DeleteFileA(form.output.c_str());
 }
 

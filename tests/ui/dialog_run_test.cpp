@@ -264,6 +264,7 @@ TEST_F(RunTest, ListEqualsTheReferenceExpansionOfEveryCombination) {
     std::mt19937 rng(2024);
     const char alphabet[] = "&&&&AaBbCcx/.9 -";
     std::string out = Path("random.grx");
+    int refused = 0, written = 0;
     for (int round = 0; round < 200; round++) {
         std::string tmpl[2];
         for (std::string& t : tmpl)
@@ -281,14 +282,17 @@ TEST_F(RunTest, ListEqualsTheReferenceExpansionOfEveryCombination) {
             sw[v] = {rng() % 3 != 0, texts[v][0].c_str(), texts[v][1].c_str()};
         }
         SetTemplates(tmpl[0].c_str(), tmpl[1].c_str(), out);
-        if (Run(sw[0], sw[1], sw[2]) != DIALOG_CREATED) {
+        Write(out, "before");
+        DialogOutcome outcome = Run(sw[0], sw[1], sw[2]);
+        JobVariable jobVars[3];
+        if (DialogVariables(sw, jobVars) != DIALOG_CREATED) {
+            EXPECT_EQ(outcome, DIALOG_DIGITS_DIFFER);
             EXPECT_STREQ(result_, "Number of digits for start and end must be equal");
             continue; // start + count - 1 grew a digit
         }
-        JobVariable jobVars[3];
-        ASSERT_EQ(DialogVariables(sw, jobVars), DIALOG_CREATED);
         // A switched-off variable renders as nothing and has the one value 0.
         std::string expected;
+        bool someUrl = false;
         const JobVariable* vars = jobVars;
         for (uint32_t a = vars[0].start; a <= vars[0].end; a++)
             for (uint32_t b = vars[1].start; b <= vars[1].end; b++)
@@ -297,11 +301,26 @@ TEST_F(RunTest, ListEqualsTheReferenceExpansionOfEveryCombination) {
                     std::string values[3];
                     for (int v = 0; v < 3; v++)
                         values[v] = vars[v].enabled ? Padded(now[v], vars[v].width) : "";
-                    expected += "URL: " + ReferenceExpand(tmpl[0], values) + "\r\n";
+                    std::string url = ReferenceExpand(tmpl[0], values);
+                    someUrl = someUrl || !url.empty();
+                    expected += "URL: " + url + "\r\n";
                     expected += "File: " + ReferenceExpand(tmpl[1], values) + "\r\n";
                 }
+        if (!someUrl) {
+            // A list of empty URLs is refused, in the core's words, and nothing is written.
+            EXPECT_EQ(outcome, DIALOG_REFUSED) << "'" << tmpl[0] << "'";
+            EXPECT_STREQ(result_, "every entry's URL would be empty: the URL template is empty "
+                                  "or holds only variables that are off");
+            EXPECT_EQ(Read(out), "before");
+            refused++;
+            continue;
+        }
+        ASSERT_EQ(outcome, DIALOG_CREATED) << result_;
         ASSERT_EQ(Read(out), expected) << "'" << tmpl[0] << "' '" << tmpl[1] << "'";
+        written++;
     }
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(written, 100);
 }
 
 #ifndef _WIN32

@@ -6,8 +6,11 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <random>
+#include <set>
 #include <string>
 
+#include "../generate/reference_expand.h"
 #include "ui/job_status.h"
 
 namespace {
@@ -103,6 +106,9 @@ const std::string kUrl250 = std::string(250, 'u') + "&A";    // 257
 const std::string kDest250 = std::string(250, 'd') + "&a";   // 257
 const std::string kDestLit = std::string(252, 'd') + "&&&&"; // 256 characters, as long as read
 
+const char kEmptyUrl[] = "every entry's URL would be empty: the URL template is empty or holds "
+                         "only variables that are off";
+
 TEST(JobStatus, ReasonsNameTheVariableAndAgreeWithTheRun) {
     struct Case {
         DialogFields fields;
@@ -150,6 +156,10 @@ TEST(JobStatus, ReasonsNameTheVariableAndAgreeWithTheRun) {
         {Fields("u", kDest250.c_str(), {true, "0000000", "0000009"}),
          "Download to: a line would be longer than 256 characters"},
         {Fields("u", kDestLit.c_str()), ""},
+        // A URL that expands to nothing: the core refuses it, in its words.
+        {Fields("", "C:\\dl\\f.jpg"), kEmptyUrl},
+        {Fields("", "d&A", {true, "1", "3"}), kEmptyUrl},
+        {Fields("&B", "d&A", {true, "1", "3"}), kEmptyUrl},
         // Templates longer than the run reads.
         {Fields(kUrl257.c_str(), "d"), "URL: the template is longer than 256 characters"},
         {Fields("u", kDest257.c_str()), "Download to: the template is longer than 256 characters"},
@@ -169,8 +179,6 @@ TEST(JobStatus, WarningsNameWhatTheExpansionDoesUnasked) {
     } cases[] = {
         {Fields("http://x/&A/&B.jpg", "C:\\dl\\&A_&B.jpg", {true, "1", "3"}, {true, "08", "10"}),
          ""},
-        {Fields("", "C:\\dl\\f.jpg"), "URL: the template is empty"},
-        {Fields("", "d&A", {true, "1", "3"}), "URL: the template is empty"},
         // A variable used but switched off: it expands to nothing.
         {Fields("u&A&B", "d&A", {true, "1", "3"}), "&B is used but B is off"},
         {Fields("u&A&b", "d&A", {true, "1", "3"}), "&B is used but B is off"},
@@ -183,7 +191,7 @@ TEST(JobStatus, WarningsNameWhatTheExpansionDoesUnasked) {
         {Fields("u&A&&x", "d&A", {true, "1", "3"}), ""},
         {Fields("u&A&", "d&A", {true, "1", "3"}),
          "URL: the & at the end is dropped: write && for a literal &"},
-        {Fields("u&AB", "d", {true, "1", "3"}), ""}, // A, then a literal B
+        {Fields("u&AB", "d&A", {true, "1", "3"}), ""}, // A, then a literal B
         // A variable on but in neither template: the same entry again and again.
         {Fields("u", "d", {true, "1", "3"}),
          "A is on but used in neither template: every entry repeats"},
@@ -199,12 +207,121 @@ TEST(JobStatus, WarningsNameWhatTheExpansionDoesUnasked) {
          "&s is not a variable: write && for a literal &"},
         {Fields("u&A&", "d", {true, "1", "3"}, kOff, {true, "1", "2"}),
          "URL: the & at the end is dropped: write && for a literal &"},
+        // Entries sharing a destination, in the core's short words.
+        {Fields("u&A", "C:\\dl\\f.jpg", {true, "1", "3"}),
+         "entries share the destination \"C:\\dl\\f.jpg\""},
+        {Fields("u&A&B", "d&A", {true, "1", "3"}, {true, "7", "8"}),
+         "entries share the destination \"d1\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("url \"") + c.fields.url + "\"");
         EXPECT_EQ(Reason(c.fields), "") << "the warning cases must be able to run";
         EXPECT_EQ(Warning(c.fields), c.warning);
     }
+}
+
+// Start asks exactly when a brute-force look at the fields sees what the user
+// probably does not mean: an '&' that names nothing, a variable used but off
+// or on (with several values) but unused, two entries with one destination.
+// The job line then warns too, and the question names what the core found.
+TEST(JobStatus, StartAsksExactlyWhenTheListIsProbablyNotMeant) {
+    std::mt19937 rng(19);
+    const char alphabet[] = "&&&&AaBbCcs/.x";
+    int asked = 0, clean = 0;
+    for (int round = 0; round < 3000; round++) {
+        std::string tmpl[2];
+        for (std::string& t : tmpl)
+            for (int i = 0, n = 1 + rng() % 8; i < n; i++)
+                t += alphabet[rng() % (sizeof alphabet - 1)];
+        std::string texts[3][2];
+        Var vars[3];
+        for (int v = 0; v < 3; v++) {
+            unsigned start = rng() % 5, count = 1 + rng() % 3;
+            texts[v][0] = std::to_string(start);
+            texts[v][1] = std::to_string(start + count - 1);
+            vars[v] = {rng() % 3 != 0, texts[v][0].c_str(), texts[v][1].c_str()};
+        }
+        DialogFields f = Fields(tmpl[0].c_str(), tmpl[1].c_str(), vars[0], vars[1], vars[2]);
+        if (!Reason(f).empty())
+            continue; // refused: nothing to ask
+        SCOPED_TRACE("'" + tmpl[0] + "' '" + tmpl[1] + "'");
+
+        // The templates read character by character.
+        bool stray = false, used[3] = {false, false, false};
+        for (const std::string& t : tmpl)
+            for (size_t i = 0; i < t.size(); i++) {
+                if (t[i] != '&')
+                    continue;
+                static const char kNames[] = "AaBbCc";
+                const char* letter = i + 1 < t.size() ? strchr(kNames, t[i + 1]) : nullptr;
+                if (i + 1 < t.size() && t[i + 1] == '&')
+                    i++;
+                else if (letter)
+                    used[(letter - kNames) / 2] = true, i++;
+                else
+                    stray = true, i++;
+            }
+        bool amiss = stray;
+        for (int v = 0; v < 3; v++)
+            amiss = amiss || (used[v] && !vars[v].on) ||
+                    (vars[v].on && !used[v] && texts[v][0] != texts[v][1]);
+        // Every combination's destination, by the reference expansion.
+        std::set<std::string> destinations;
+        uint64_t entries = 0;
+        JobVariable jv[3];
+        ASSERT_EQ(DialogVariables(f.variables, jv), DIALOG_CREATED);
+        for (uint32_t a = jv[0].start; a <= jv[0].end; a++)
+            for (uint32_t b = jv[1].start; b <= jv[1].end; b++)
+                for (uint32_t c = jv[2].start; c <= jv[2].end; c++) {
+                    const uint32_t now[3] = {a, b, c};
+                    std::string values[3];
+                    for (int v = 0; v < 3; v++)
+                        values[v] = jv[v].enabled ? Padded(now[v], jv[v].width) : "";
+                    destinations.insert(ReferenceExpand(tmpl[1], values));
+                    entries++;
+                }
+        amiss = amiss || destinations.size() < entries;
+
+        std::string question = "untouched";
+        bool asks = FieldsQuestion(f, &question);
+        EXPECT_EQ(amiss, asks);
+        EXPECT_EQ(asks, !question.empty());
+        EXPECT_EQ(asks, !Warning(f).empty()) << "the job's line warns whenever Start asks";
+        if (asks) {
+            EXPECT_EQ(0u, question.rfind("The list may not be what you mean:", 0)) << question;
+            EXPECT_EQ("Write the list anyway?",
+                      question.substr(question.size() - strlen("Write the list anyway?")));
+        }
+        (asks ? asked : clean)++;
+    }
+    EXPECT_GT(asked, 100);
+    EXPECT_GT(clean, 100);
+}
+
+// The question names the core's findings as sentences, the first few of many.
+TEST(JobStatus, TheQuestionNamesTheFindings) {
+    std::string q;
+    ASSERT_TRUE(FieldsQuestion(Fields("u&A", "C:\\dl\\f.jpg", {true, "1", "3"}), &q));
+    EXPECT_EQ("The list may not be what you mean:\n\n"
+              "Entries share the destination \"C:\\dl\\f.jpg\" (A=1 and A=2): A is missing from "
+              "the destination template: put \"&A\" in it.\n\n"
+              "Write the list anyway?",
+              q);
+    ASSERT_TRUE(FieldsQuestion(Fields("u&A&B", "d&A", {true, "1", "3"}), &q));
+    EXPECT_NE(std::string::npos,
+              q.find("\n\"&B\" in the URL template names B, which is off: switch B on, or write "
+                     "\"&&B\" for the text \"&B\".\n"))
+        << q;
+    // Six stray '&'s: four are named, and the count of the rest.
+    ASSERT_TRUE(FieldsQuestion(Fields("u&A&s&t&u&v&w&x", "d&A", {true, "1", "3"}), &q));
+    EXPECT_NE(std::string::npos, q.find("\"&v\" in the URL template is not a variable")) << q;
+    EXPECT_EQ(std::string::npos, q.find("\"&w\"")) << q;
+    EXPECT_NE(std::string::npos, q.find("\n(and 2 more)\n")) << q;
+    // Nothing to ask: clean fields, and fields Start refuses.
+    EXPECT_FALSE(FieldsQuestion(Fields("u&A", "d&A", {true, "1", "3"}), &q));
+    EXPECT_EQ("", q);
+    EXPECT_FALSE(FieldsQuestion(Fields("", "d&s"), &q));
+    EXPECT_FALSE(FieldsQuestion(Fields("u&A&s", "d", {true, "3", "1"}), &q));
 }
 
 // The fields become the dialog's job: GRX entries, values as wide as the start
