@@ -135,21 +135,28 @@ void CurlEscape(std::string& out, const std::string& text) {
     }
 }
 
-// curl refuses a URL holding a control character, a blank or DEL (it encodes
-// bytes from 0x80 itself): those are percent-encoded, as aria2 and wget do.
-void CurlUrlEscape(std::string& out, const std::string& text) {
+// A URL's blanks and control characters, percent-encoded: raw, aria2 -i and
+// wget -i trim them at the ends of a line (aria2 also splits at a TAB), and
+// curl refuses them anywhere. Inside a URL each client sends %20, %09... for
+// them itself, so the server receives the same request either way. Bytes from
+// 0x80 stay UTF-8: every client encodes those itself.
+void UrlEscape(std::string& out, const std::string& text) {
     static const char kHex[] = "0123456789ABCDEF";
-    std::string encoded;
     for (char c : text) {
         unsigned char b = (unsigned char)c;
         if (b <= 0x20 || b == 0x7F) {
-            encoded += '%';
-            encoded += kHex[b >> 4];
-            encoded += kHex[b & 15];
+            out += '%';
+            out += kHex[b >> 4];
+            out += kHex[b & 15];
         } else {
-            encoded += c;
+            out += c;
         }
     }
+}
+
+void CurlUrlEscape(std::string& out, const std::string& text) {
+    std::string encoded;
+    UrlEscape(encoded, text);
     CurlEscape(out, encoded);
 }
 
@@ -262,6 +269,18 @@ void Aria2Destination(EntryShape& shape, const PreparedJob& p) {
     AddText(shape, "\n");
 }
 
+// curl writes the output "-" to standard output: a file of that name is "./-".
+void CurlDestination(EntryShape& shape, const PreparedJob& p) {
+    bool constant = true;
+    for (const TemplatePiece& piece : p.destination.pieces)
+        if (piece.variable >= 0 && p.job.variables[piece.variable].enabled)
+            constant = false;
+    if (constant && LeadingText(p.destination.pieces, p.job) == "-")
+        AddText(shape, "./-");
+    else
+        AddPieces(shape, p.destination.pieces, p.job, CurlEscape);
+}
+
 RunOutcome Refuse(RunResult* result, JobRefusal refusal, bool inDestination) {
     result->outcome = RUN_REFUSED;
     result->refusal = refusal;
@@ -276,17 +295,20 @@ bool LiteralHas(const ParsedTemplate& t, const char* chars) {
     return false;
 }
 
-// The expanded text's first character class: true when it would start with
-// '#' or white space, or be empty.
-bool BadAria2UrlStart(const ParsedTemplate& url, const Job& job) {
+// True when the expanded URL would start with '#', a blank or a control
+// character: aria2 -i reads such a line as a comment or an option, wget -i
+// trims the blank, and encoded (%20http://...) it would be no URL at all.
+bool BadUrlStart(const ParsedTemplate& url, const Job& job) {
     for (const TemplatePiece& p : url.pieces) {
         if (p.variable >= 0) {
             if (job.variables[p.variable].enabled)
                 return false; // a digit or letter
             continue;
         }
-        if (!p.literal.empty())
-            return p.literal[0] == '#' || IsBlank(p.literal[0]);
+        if (!p.literal.empty()) {
+            unsigned char c = (unsigned char)p.literal[0];
+            return c == '#' || c <= 0x20 || c == 0x7F;
+        }
     }
     return true;
 }
@@ -372,16 +394,26 @@ RunOutcome FileNameRefusal(const PreparedJob& p, RunResult* result) {
 }
 
 RunOutcome Aria2Refusal(const PreparedJob& p, RunResult* result) {
-    if (LiteralHas(p.url, "\t"))
-        return Refuse(result, REFUSE_TAB, false);
+    if (BadUrlStart(p.url, p.job))
+        return Refuse(result, REFUSE_URL_START, false);
     if (p.hasDestination && LiteralHas(p.destination, "\t"))
         return Refuse(result, REFUSE_TAB, true);
-    if (BadAria2UrlStart(p.url, p.job))
-        return Refuse(result, REFUSE_URL_START, false);
     if (FileNameRefusal(p, result) != RUN_CREATED)
         return RUN_REFUSED;
     if (p.hasDestination && BadName(PathNames(p.destination.pieces), p.job, RootSeparators(p)) >= 0)
         return Refuse(result, REFUSE_BLANK_NAME, true);
+    return RUN_CREATED;
+}
+
+RunOutcome CurlRefusal(const PreparedJob& p, RunResult* result) {
+    if (BadUrlStart(p.url, p.job))
+        return Refuse(result, REFUSE_URL_START, false);
+    return FileNameRefusal(p, result);
+}
+
+RunOutcome UrlsRefusal(const PreparedJob& p, RunResult* result) {
+    if (BadUrlStart(p.url, p.job))
+        return Refuse(result, REFUSE_URL_START, false);
     return RUN_CREATED;
 }
 
@@ -407,14 +439,14 @@ RunOutcome GrxRefusal(const PreparedJob& p, RunResult* result) {
 const ListFormatRow kFormats[FORMAT_COUNT] = {
     {FORMAT_GRX, "grx", DESTINATION_NEEDED, "", "", "URL: \1\r\nFile: \2\r\n", "", AnsiText,
      AnsiText, nullptr, GrxRefusal},
-    {FORMAT_ARIA2, "aria2", DESTINATION_OPTIONAL, "", "", "\1\n\2", "\1\n", NoEscape, NoEscape,
+    {FORMAT_ARIA2, "aria2", DESTINATION_OPTIONAL, "", "", "\1\n\2", "\1\n", UrlEscape, NoEscape,
      Aria2Destination, Aria2Refusal},
     // fail: an error page (a 404 in a series) is not saved as the file.
     {FORMAT_CURL, "curl", DESTINATION_OPTIONAL, "globoff\nfail\ncreate-dirs\n",
      "globoff\nfail\nremote-name-all\n", "url = \"\1\"\noutput = \"\2\"\n", "url = \"\1\"\n",
-     CurlUrlEscape, CurlEscape, nullptr, FileNameRefusal},
-    {FORMAT_URLS, "urls", DESTINATION_NONE, "", "", "", "\1\n", NoEscape, NoEscape, nullptr,
-     nullptr},
+     CurlUrlEscape, CurlEscape, CurlDestination, CurlRefusal},
+    {FORMAT_URLS, "urls", DESTINATION_NONE, "", "", "", "\1\n", UrlEscape, NoEscape, nullptr,
+     UrlsRefusal},
 };
 
 const ListFormatRow& FormatRow(ListFormat format) {
@@ -463,10 +495,11 @@ RunOutcome CheckPrepared(const PreparedJob& p, RunResult* result) {
             return RUN_BAD_RANGE;
         }
     }
+    // A URL's line break ends its entry in every format; the destination's
+    // matters only in a format that writes one, so it is looked at after the
+    // format's use of a destination (a urls list refuses any destination).
     if (LiteralHas(p.url, "\r\n"))
         return Refuse(result, REFUSE_LINE_BREAK, false);
-    if (LiteralHas(p.destination, "\r\n"))
-        return Refuse(result, REFUSE_LINE_BREAK, true);
     switch (p.format->destination) {
     case DESTINATION_NEEDED:
         if (!job.destination)
@@ -479,6 +512,8 @@ RunOutcome CheckPrepared(const PreparedJob& p, RunResult* result) {
     case DESTINATION_OPTIONAL:
         break;
     }
+    if (LiteralHas(p.destination, "\r\n"))
+        return Refuse(result, REFUSE_LINE_BREAK, true);
     if (ExpandsEmpty(p.url.pieces, job))
         return Refuse(result, REFUSE_EMPTY_URL, false);
     if (p.format->refuse && p.format->refuse(p, result) != RUN_CREATED)

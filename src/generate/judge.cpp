@@ -218,10 +218,15 @@ std::string OutcomeText(const RunResult& result, const Job& job) {
     case REFUSE_NO_DESTINATION:
         return "a " + format + " list holds URLs only: the destination template would be lost";
     case REFUSE_TAB:
-        return std::string("an expanded ") + (result.inDestination ? "destination" : "URL") +
-               " would hold a TAB, which aria2 misreads";
-    case REFUSE_URL_START:
-        return "an expanded URL would start with \"#\" or a blank, which aria2 misreads";
+        return "an expanded destination would hold a TAB, which aria2 misreads";
+    case REFUSE_URL_START: {
+        const char* reader = job.format == FORMAT_ARIA2  ? "aria2 reads as a comment or an option"
+                             : job.format == FORMAT_URLS ? "wget trims or reads as no URL"
+                                                         : "curl reads as no URL";
+        return std::string("an expanded URL would start with \"#\", a blank or a control "
+                           "character, which ") +
+               reader + ": remove it from the start of the URL template";
+    }
     case REFUSE_EMPTY_FILE_NAME:
         return "an expanded destination would name a folder, not a file";
     case REFUSE_EMPTY_URL:

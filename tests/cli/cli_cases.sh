@@ -228,8 +228,27 @@ check "LF in a template" 1 "" $'quorvel-cli: the URL template holds a line break
 check "CR in a template" 1 "" \
     $'quorvel-cli: the destination template holds a line break (CR or LF)\n' -- u $'d\r'
 check "aria2: URL starting with #" 1 "" \
-    $'quorvel-cli: an expanded URL would start with "#" or a blank, which aria2 misreads\n' \
+    $'quorvel-cli: an expanded URL would start with "#", a blank or a control character, which aria2 reads as a comment or an option: remove it from the start of the URL template\n' \
     -- -f aria2 '#u' d
+check "urls: URL starting with a blank" 1 "" \
+    $'quorvel-cli: an expanded URL would start with "#", a blank or a control character, which wget trims or reads as no URL: remove it from the start of the URL template\n' \
+    -- -f urls ' http://h/'
+check "curl: URL starting with a TAB" 1 "" \
+    $'quorvel-cli: an expanded URL would start with "#", a blank or a control character, which curl reads as no URL: remove it from the start of the URL template\n' \
+    -- -f curl $'\thttp://h/'
+check "aria2, urls: blanks and control characters in a URL percent-encoded" 0 \
+    $'http://h/a%20b%09c%7F%20\n out=d\n' "" -- -f aria2 $'http://h/a b\tc\x7f ' d
+check "urls: a blank at the end percent-encoded" 0 $'http://h/1%20\n' "" \
+    -- -f urls -A 1:1 'http://h/&A '
+check "curl: the file '-' is ./-, not standard output" 0 \
+    $'globoff\nfail\ncreate-dirs\nurl = "u1"\noutput = "./-"\n' "" -- -f curl -A 1:1 'u&A' -
+check "urls: a destination is refused whatever it holds" 2 "" \
+    "quorvel-cli: a urls list holds URLs only: the destination template would be lost. $try
+" -- -f urls u $'d\ne'
+check "urls: a URL's line break comes first" 1 "" \
+    $'quorvel-cli: the URL template holds a line break (CR or LF)\n' -- -f urls $'u\nv' $'d\ne'
+check "grx: a URL's line break before the missing destination" 1 "" \
+    $'quorvel-cli: the URL template holds a line break (CR or LF)\n' -- $'u\rv'
 check "aria2: TAB" 1 "" \
     $'quorvel-cli: an expanded destination would hold a TAB, which aria2 misreads\n' \
     -- -f aria2 u $'d\te'
