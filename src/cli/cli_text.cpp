@@ -192,7 +192,8 @@ const char* HelpText() {
            "\n"
            "  quorvel-cli -p 2 -f urls -A 2001:2024 -B 01:12 'https://example.org/&A/&B/'\n"
            "\n"
-           "Exit status: 0 done; 1 the list cannot be written (a bad range, a line the\n"
-           "format cannot carry, an output error); 2 a usage error; 130 or 143 stopped\n"
-           "by Ctrl-C or SIGTERM (the output file is left as it was).\n";
+           "Exit status: 0 done (also when the reader of a pipe stops early, as head\n"
+           "does); 1 the list cannot be written (a bad range, a finding or refusal,\n"
+           "an output error); 2 a usage error; 129, 130 or 143 stopped by SIGHUP (a\n"
+           "closed terminal), Ctrl-C or SIGTERM (the output file is left as it was).\n";
 }

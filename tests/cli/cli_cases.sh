@@ -372,14 +372,20 @@ if [ $? != 0 ] || [ -s "$work/err" ] || ! head -1 "$work/help" | grep -q '^Usage
     echo "FAIL: --help: usage, examples and exit statuses expected"
 fi
 
-# ---- a reader that goes away: quiet, status 0, however large the list ----
-cases=$((cases + 1))
-out=$("${program[@]}" -f urls -A 0:4294967295 -B 0:4294967295 -C 0:4294967295 'x&A.&B.&C' 2>"$work/err" | head -c 20)
-status=${PIPESTATUS[0]}
-if [ "$status" != 0 ] || [ -s "$work/err" ] || [ "$out" != $'x0.0.0\nx0.0.1\nx0.0.2' ]; then
-    failures=$((failures + 1))
-    echo "FAIL: | head: status $status, stderr: $(cat "$work/err")"
-fi
+# ---- a reader that goes away: quiet, status 0, however large the list, ----
+# ---- whatever name the pipe was reached by ----
+outputs=(-)
+[ "$under_wine" = 1 ] || outputs+=(/dev/stdout /dev/fd/1)
+for output in "${outputs[@]}"; do
+    cases=$((cases + 1))
+    "${program[@]}" -o "$output" -f urls -A 0:4294967295 -B 0:4294967295 -C 0:4294967295 \
+        'x&A.&B.&C' 2>"$work/err" | head -c 20 >"$work/out"
+    status=${PIPESTATUS[0]}
+    if [ "$status" != 0 ] || [ -s "$work/err" ] || [ "$(cat "$work/out")" != $'x0.0.0\nx0.0.1\nx0.0.2' ]; then
+        failures=$((failures + 1))
+        echo "FAIL: -o $output | head: status $status, stderr: $(cat "$work/err")"
+    fi
+done
 
 echo "$cases cases, $failures failed"
 [ "$failures" = 0 ]
