@@ -217,8 +217,6 @@ size_t RootLength(const std::string& lead) {
     if (n == 0 && lead.size() >= 3 && IsDriveLetter(lead[0]) && lead[1] == ':' &&
         IsPathSeparator(lead[2]))
         n = 3;
-#else
-    (void)IsDriveLetter;
 #endif
     return n;
 }
@@ -252,12 +250,26 @@ bool SplitDestination(const ParsedTemplate& dest, const Job& job, std::vector<Te
     return false;
 }
 
+bool HasEnabledVariable(const std::vector<TemplatePiece>& pieces, const Job& job) {
+    for (const TemplatePiece& piece : pieces)
+        if (piece.variable >= 0 && job.variables[piece.variable].enabled)
+            return true;
+    return false;
+}
+
 // aria2 reads out= below its -d folder, so a relative destination goes whole
 // in out=; only an absolute one needs dir=.
 void Aria2Destination(EntryShape& shape, const PreparedJob& p) {
     std::vector<TemplatePiece> dir, out;
     if (RootLength(LeadingText(p.destination.pieces, p.job)) > 0 &&
         SplitDestination(p.destination, p.job, &dir, &out)) {
+#ifdef _WIN32
+        // aria2 on Windows joins dir= and out= with '/', then turns every ''
+        // into '/': the root "" would become "//", a network path. The root
+        // "/" it joins without a second slash.
+        if (!HasEnabledVariable(dir, p.job) && LeadingText(dir, p.job) == "\\")
+            dir.assign(1, TemplatePiece{-1, "/"});
+#endif
         AddText(shape, " dir=");
         AddPieces(shape, dir, p.job, NoEscape);
         AddText(shape, "\n");
@@ -271,11 +283,8 @@ void Aria2Destination(EntryShape& shape, const PreparedJob& p) {
 
 // curl writes the output "-" to standard output: a file of that name is "./-".
 void CurlDestination(EntryShape& shape, const PreparedJob& p) {
-    bool constant = true;
-    for (const TemplatePiece& piece : p.destination.pieces)
-        if (piece.variable >= 0 && p.job.variables[piece.variable].enabled)
-            constant = false;
-    if (constant && LeadingText(p.destination.pieces, p.job) == "-")
+    if (!HasEnabledVariable(p.destination.pieces, p.job) &&
+        LeadingText(p.destination.pieces, p.job) == "-")
         AddText(shape, "./-");
     else
         AddPieces(shape, p.destination.pieces, p.job, CurlEscape);
@@ -393,11 +402,25 @@ RunOutcome FileNameRefusal(const PreparedJob& p, RunResult* result) {
     return RUN_CREATED;
 }
 
+// "C:x.jpg" names a file in drive C's current folder, which aria2 (run later,
+// elsewhere) does not know: below its -d folder the ':' would even make the
+// name a stream of a file "C".
+bool DriveRelative(const std::string& lead) {
+    return lead.size() >= 2 && IsDriveLetter(lead[0]) && lead[1] == ':' &&
+           (lead.size() == 2 || !IsPathSeparator(lead[2]));
+}
+
 RunOutcome Aria2Refusal(const PreparedJob& p, RunResult* result) {
     if (BadUrlStart(p.url, p.job))
         return Refuse(result, REFUSE_URL_START, false);
     if (p.hasDestination && LiteralHas(p.destination, "\t"))
         return Refuse(result, REFUSE_TAB, true);
+#ifdef _WIN32
+    if (p.hasDestination && DriveRelative(LeadingText(p.destination.pieces, p.job)))
+        return Refuse(result, REFUSE_DRIVE_RELATIVE, true);
+#else
+    (void)DriveRelative; // on Linux "C:x.jpg" is an ordinary name
+#endif
     if (FileNameRefusal(p, result) != RUN_CREATED)
         return RUN_REFUSED;
     if (p.hasDestination && BadName(PathNames(p.destination.pieces), p.job, RootSeparators(p)) >= 0)

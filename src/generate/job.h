@@ -75,6 +75,7 @@ enum JobRefusal {
     REFUSE_BLANK_NAME,        // aria2: a folder or file name is empty or has a blank at an end
     REFUSE_CODE_PAGE,         // grx: a character the ANSI code page lacks (RunResult::codePoint)
     REFUSE_NOT_UTF8,          // grx: a template is not UTF-8 (RunResult::codePoint: the byte)
+    REFUSE_DRIVE_RELATIVE,    // aria2 on Windows: a destination "C:x" (a drive's current folder)
 };
 
 struct RunResult {

@@ -249,6 +249,16 @@ std::string OutcomeText(const RunResult& result, const Job& job) {
     case REFUSE_NOT_UTF8:
         snprintf(number, sizeof number, "0x%02X", (unsigned)result.codePoint);
         return where + " is not UTF-8 text (byte " + number + "), which a GRX list needs";
+    case REFUSE_DRIVE_RELATIVE: {
+        PreparedJob p;
+        PrepareJob(job, &p);
+        std::string url, drive;
+        ExpandPrepared(p, MakeU128(0), &url, &drive);
+        drive = drive.substr(0, 2);
+        return Quoted(drive) + " without a folder after it names the current folder of drive " +
+               drive + ", which aria2 does not know: write " + Quoted(drive + "\\folder\\...") +
+               ", or a destination without a drive";
+    }
     case REFUSE_NONE:
         break;
     }

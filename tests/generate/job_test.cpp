@@ -74,9 +74,24 @@ TEST(Formats, WriteEachFormatsBytes) {
         {"aria2 Windows folder", MakeJob(FORMAT_ARIA2, "u", "C:\\dl\\x.jpg"),
          "u\n dir=C:\\dl\n out=x.jpg\n"},
         {"aria2 drive root", MakeJob(FORMAT_ARIA2, "u", "C:\\x.jpg"), "u\n dir=C:\\\n out=x.jpg\n"},
+        {"aria2 drive folder and a value",
+         MakeJob(FORMAT_ARIA2, "u", "C:\\dl\\x&A.jpg", Numbers(7, 7, 0)),
+         "u\n dir=C:\\dl\n out=x7.jpg\n"},
+        {"aria2 drive with '/'", MakeJob(FORMAT_ARIA2, "u", "c:/dl/x.jpg"),
+         "u\n dir=c:/dl\n out=x.jpg\n"},
+        {"aria2 relative folders with '\\'", MakeJob(FORMAT_ARIA2, "u", "dl\\x.jpg"),
+         "u\n out=dl\\x.jpg\n"},
+        // aria2 joins "\" and "x.jpg" as "\/x.jpg" and then makes it "//x.jpg"
+        {"aria2 the root of the current drive", MakeJob(FORMAT_ARIA2, "u", "\\x.jpg"),
+         "u\n dir=/\n out=x.jpg\n"},
+        {"aria2 a folder of the current drive", MakeJob(FORMAT_ARIA2, "u", "\\dl\\x.jpg"),
+         "u\n dir=\\dl\n out=x.jpg\n"},
+        {"aria2 a network folder", MakeJob(FORMAT_ARIA2, "u", "\\\\srv\\share\\x.jpg"),
+         "u\n dir=\\\\srv\\share\n out=x.jpg\n"},
 #else // '\' is a character of a name
         {"aria2 backslash in a name", MakeJob(FORMAT_ARIA2, "u", "C:\\dl\\x.jpg"),
          "u\n out=C:\\dl\\x.jpg\n"},
+        {"aria2 a drive is a name", MakeJob(FORMAT_ARIA2, "u", "C:x.jpg"), "u\n out=C:x.jpg\n"},
         {"aria2 backslash after a root", MakeJob(FORMAT_ARIA2, "u", "/d/a\\b1.jpg"),
          "u\n dir=/d\n out=a\\b1.jpg\n"},
 #endif
@@ -166,6 +181,13 @@ TEST(Formats, RefuseWhatTheirReaderWouldMisread) {
         {MakeJob(FORMAT_ARIA2, "&A#u", nullptr, Numbers(1, 2, 1)), RUN_CREATED, REFUSE_NONE, false},
         {MakeJob(FORMAT_CURL, "u", "dir/&A", Numbers(1, 2, 1)), RUN_CREATED, REFUSE_NONE, false},
         {MakeJob(FORMAT_URLS, "u", ""), RUN_CREATED, REFUSE_NONE, false},
+#ifdef _WIN32 // a drive's current folder, which aria2 does not know
+        {MakeJob(FORMAT_ARIA2, "u", "C:x.jpg"), RUN_REFUSED, REFUSE_DRIVE_RELATIVE, true},
+        {MakeJob(FORMAT_ARIA2, "u", "c:dl\\x.jpg"), RUN_REFUSED, REFUSE_DRIVE_RELATIVE, true},
+        {MakeJob(FORMAT_ARIA2, "u", "&BC:&A", Numbers(1, 2, 0)), RUN_REFUSED, REFUSE_DRIVE_RELATIVE,
+         true},
+        {MakeJob(FORMAT_CURL, "u", "C:x.jpg"), RUN_CREATED, REFUSE_NONE, false}, // curl knows it
+#endif
     };
     for (const Case& c : cases) {
         RunResult r;
