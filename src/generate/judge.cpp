@@ -181,6 +181,25 @@ void JudgeJob(const Job& job, JobJudgement* judgement) {
     JudgePrepared(p, judgement);
 }
 
+std::string BadRangeText(const JobVariable& v) {
+    if (!v.enabled)
+        return std::string();
+    if (v.step == 0)
+        return "the step is 0 (a step is a whole number from 1)";
+    if (v.kind == VARIABLE_NUMBERS && v.width > JOB_MAX_WIDTH)
+        return "the width " + Number(v.width) + " is above " + Number(JOB_MAX_WIDTH) + " digits";
+    if (v.start > v.end) {
+        char first[16], last[16];
+        JobVariable plain = v;
+        plain.step = 1;
+        size_t n = RenderValueAt(plain, 0, first);
+        plain.start = v.end;
+        size_t m = RenderValueAt(plain, 0, last);
+        return "start " + std::string(first, n) + " is above end " + std::string(last, m);
+    }
+    return std::string();
+}
+
 std::string OutcomeText(const RunResult& result, const Job& job) {
     std::string where = TemplateName(result.inDestination);
     std::string format = FormatName(job.format);
@@ -189,9 +208,12 @@ std::string OutcomeText(const RunResult& result, const Job& job) {
     case RUN_CREATED:
     case RUN_CANCELLED:
         return std::string();
-    case RUN_BAD_RANGE:
-        return std::string(1, kLetters[result.variable >= 0 ? result.variable : 0]) +
-               ": start is above end";
+    case RUN_BAD_RANGE: {
+        int v = result.variable >= 0 && result.variable < JOB_VARIABLES ? result.variable : 0;
+        std::string what = BadRangeText(job.variables[v]);
+        return "variable " + std::string(1, kLetters[v]) + ": " +
+               (what.empty() ? "the range cannot run" : what);
+    }
     case RUN_LINE_TOO_LONG:
         return std::string("an expanded ") + (result.inDestination ? "destination" : "URL") +
                " would be longer than " + Number(job.maxLine) + " characters";

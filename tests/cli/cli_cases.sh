@@ -206,23 +206,35 @@ check "preview: the last entries of 2^96" 0 \
     -- -p 2 -f urls -A 0:4294967295 -B 0:4294967295 -C 0:4294967295 '&A.&B.&C'
 
 # ---- errors: one line, the option named, status 1 or 2, nothing on stdout ----
-check "start above end" 1 "" $'quorvel-cli: -B 20:10: start is above end\n' -- -B 20:10 u d
+# The variable, its option, what is wrong and what to write instead.
+check "start above end" 1 "" \
+    $'quorvel-cli: variable B (-B 20:10): start 20 is above end 10: write -B 10:20\n' -- -B 20:10 u d
 check "digits differ" 1 "" \
-    $'quorvel-cli: -A 01:100: start and end need the same number of digits when start has a leading zero\n' -- -A 01:100 u d
+    $'quorvel-cli: variable A (-A 01:100): start 01 has a leading zero but not the 3 digits of end 100: write -A 001:100 for padded values, or -A 1:100 for plain ones\n' -- -A 01:100 u d
 check "not a number" 1 "" \
-    $'quorvel-cli: -C 1x:9: invalid number (START and END are 1 to 15 digits, or single letters)\n' \
+    $'quorvel-cli: variable C (-C 1x:9): "1x" is neither a number nor a single letter: write numbers (-C 1:10) or letters (-C a:z)\n' \
     -- -C 1x:9 u d
-check "above 32 bits" 1 "" $'quorvel-cli: -A 0:4294967296: invalid number (at most 4294967295)\n' \
+check "more than 15 digits" 1 "" \
+    $'quorvel-cli: variable A (-A 1:0000000000000001): "0000000000000001" has 16 digits: a value has at most 15 (and is at most 4294967295)\n' \
+    -- -A 1:0000000000000001 u d
+check "above 32 bits" 1 "" \
+    $'quorvel-cli: variable A (-A 0:4294967296): 4294967296 is above 4294967295, the largest value: write values up to 4294967295\n' \
     -- -A 0:4294967296 u d
 check "letters of two cases" 1 "" \
-    $'quorvel-cli: -A a:Z: start and end must both be numbers, or letters of the same case\n' \
+    $'quorvel-cli: variable A (-A a:Z): start "a" and end "Z" must both be numbers, or letters of the same case: write -A 1:9, -A a:z or -A A:Z\n' \
     -- -A a:Z u d
-check "step 0" 1 "" $'quorvel-cli: -A 1:9:0: step must be a whole number from 1 to 4294967295\n' \
-    -- -A 1:9:0 u d
+check "a letter and a number" 1 "" \
+    $'quorvel-cli: variable A (-A a:1): start "a" and end "1" must both be numbers, or letters of the same case: write -A 1:9, -A a:z or -A A:Z\n' \
+    -- -A a:1 u d
+check "step 0" 1 "" \
+    $'quorvel-cli: variable A (-A 1:2:0): the step is 0 (a step is a whole number from 1): write -A 1:2:2, or -A 1:2 for a step of 1\n' \
+    -- -A 1:2:0 u d
 check "an empty step" 1 "" \
-    $'quorvel-cli: -A 1:10:: the step after the second \':\' is empty (drop the \':\' for a step of 1)\n' \
+    $'quorvel-cli: variable A (-A 1:10:): the step after the second ":" is empty: write -A 1:10 for a step of 1\n' \
     -- -A 1:10: u d
-check "no colon" 1 "" $'quorvel-cli: -A 15: expected START:END or START:END:STEP\n' -- -A 15 u d
+check "no colon" 1 "" \
+    $'quorvel-cli: variable A (-A 15): expected START:END or START:END:STEP: write -A 1:10, or -A 0:100:5 for every fifth value\n' \
+    -- -A 15 u d
 check "LF in a template" 1 "" $'quorvel-cli: the URL template holds a line break (CR or LF)\n' \
     -- $'u\nv' d
 check "CR in a template" 1 "" \
