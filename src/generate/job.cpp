@@ -264,9 +264,9 @@ void Aria2Destination(EntryShape& shape, const PreparedJob& p) {
     if (RootLength(LeadingText(p.destination.pieces, p.job)) > 0 &&
         SplitDestination(p.destination, p.job, &dir, &out)) {
 #ifdef _WIN32
-        // aria2 on Windows joins dir= and out= with '/', then turns every ''
-        // into '/': the root "" would become "//", a network path. The root
-        // "/" it joins without a second slash.
+        // aria2 on Windows joins dir= and out= with '/', then turns every
+        // backslash into '/': the root "\" would become "//", a network path.
+        // The root "/" it joins without a second slash.
         if (!HasEnabledVariable(dir, p.job) && LeadingText(dir, p.job) == "\\")
             dir.assign(1, TemplatePiece{-1, "/"});
 #endif
