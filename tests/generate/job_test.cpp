@@ -2,6 +2,8 @@
 // computed from their index.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+
 #include <random>
 #include <string>
 
@@ -195,6 +197,74 @@ TEST(Formats, RefuseWhatTheirReaderWouldMisread) {
         EXPECT_EQ(r.refusal, c.refusal) << c.job.url << " " << c.job.format;
         EXPECT_EQ(r.inDestination, c.inDestination) << c.job.url << " " << c.job.format;
     }
+}
+
+// Percent-encodes what a URL line of an aria2, curl or urls list must not hold
+// raw, written here apart from the core as the oracle: blanks, control
+// characters and DEL.
+std::string Encoded(const std::string& url) {
+    std::string out;
+    for (unsigned char c : url) {
+        char hex[4];
+        snprintf(hex, sizeof hex, "%%%02X", c);
+        out += c <= 0x20 || c == 0x7F ? std::string(hex) : std::string(1, (char)c);
+    }
+    return out;
+}
+
+// For random URL templates full of blanks, TABs, control characters and '#':
+// the job is refused exactly when its URL would start with one of them, and
+// otherwise each list's URL lines are the expanded URLs, encoded; the count is
+// the list's size.
+TEST(Formats, UrlsAreWrittenEncodedOrRefusedForRandomTemplates) {
+    std::mt19937 rng(11);
+    const char alphabet[] = " \t\x01\x7f#&AaBx/%\xc3\xa9";
+    const ListFormat formats[] = {FORMAT_ARIA2, FORMAT_CURL, FORMAT_URLS};
+    int written = 0, refused = 0;
+    for (int round = 0; round < 600; round++) {
+        std::string url;
+        for (int i = 0, n = 1 + rng() % 10; i < n; i++)
+            url += alphabet[rng() % (sizeof alphabet - 1)];
+        JobVariable a = rng() % 2 ? Numbers(9, 10, 0) : Off();
+        JobVariable b = rng() % 2 ? Letters('x', 'y') : Off();
+        ListFormat format = formats[rng() % 3];
+        Job job = MakeJob(format, url.c_str(), nullptr, a, b);
+        std::string first;
+        ExpandEntry(job, MakeU128(0), &first, nullptr);
+        RunResult r;
+        if (CheckJob(job, &r) != RUN_CREATED) {
+            if (r.outcome != RUN_REFUSED || r.refusal != REFUSE_URL_START)
+                continue; // another refusal: an '&' at the end, an empty URL...
+            unsigned char c = (unsigned char)first[0];
+            EXPECT_TRUE(c == '#' || c <= 0x20 || c == 0x7F) << url;
+            refused++;
+            continue;
+        }
+        ASSERT_FALSE(first.empty()) << url;
+        unsigned char c = (unsigned char)first[0];
+        EXPECT_FALSE(c == '#' || c <= 0x20 || c == 0x7F) << url;
+        std::string expected = format == FORMAT_CURL ? "globoff\nfail\nremote-name-all\n" : "";
+        JobCount count = CountJob(job);
+        for (uint64_t i = 0; i < count.entries.lo; i++) {
+            std::string expanded;
+            ExpandEntry(job, MakeU128(i), &expanded, nullptr);
+            std::string line = Encoded(expanded);
+            if (format == FORMAT_CURL) { // inside curl's quotes
+                std::string quoted;
+                for (char ch : line)
+                    quoted += ch == '"' || ch == '\\' ? std::string("\\") + ch : std::string(1, ch);
+                line = "url = \"" + quoted + "\"";
+            }
+            expected += line + "\n";
+        }
+        std::string list = List(job);
+        ASSERT_EQ(list, expected) << url << " " << FormatName(format);
+        EXPECT_EQ(Decimal(count.bytes), std::to_string(list.size())) << url;
+        written++;
+    }
+    // Both answers are common: the comparison is not one-sided.
+    EXPECT_GT(written, 100);
+    EXPECT_GT(refused, 100);
 }
 
 TEST(CheckJob, NamesTheBadRangeAndTheLongLine) {
