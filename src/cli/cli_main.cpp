@@ -119,8 +119,11 @@ int Run(const PreparedJob& prepared, const JobSlice& slice, bool quiet) {
         Fail(CLI_FAILED, TEXT_ABORTED);
         return status != 0 ? status : 130;
     }
-    if (result.outcome == RUN_FILE_ERROR && !job.outputPath && ReaderWentAway(result.error))
-        return CLI_OK; // the reader has what it wanted (| head)
+    // The reader has what it wanted (| head). Only a pipe or a fifo tells of
+    // its reader gone, and the run writes those directly under any name:
+    // standard output, -o /dev/stdout, -o /dev/fd/1, a fifo of the user's.
+    if (result.outcome == RUN_FILE_ERROR && ReaderWentAway(result.error))
+        return CLI_OK;
     std::string message;
     int status = DescribeOutcome(result, job, &message);
     return Fail(status, message);

@@ -3,6 +3,8 @@
 #include <CLI/CLI.hpp>
 
 #include <string.h>
+
+#include "generate/judge.h"
 #include <vector>
 
 namespace {
@@ -143,6 +145,109 @@ const char* RangeErrorText(RangeError error) {
     return "";
 }
 
+namespace {
+
+std::string Quote(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+// The part of a range text that is neither 1 to 15 digits nor one letter.
+std::string BadPart(const std::string& start, const std::string& end) {
+    return KindOf(start) == TEXT_OTHER || start.size() > JOB_MAX_WIDTH ? start : end;
+}
+
+} // namespace
+
+std::string RangeMessage(int variable, const char* text, RangeError error) {
+    const char letter = "ABC"[variable >= 0 && variable < JOB_VARIABLES ? variable : 0];
+    const std::string option = std::string("-") + letter + " ";
+    std::string whole(text);
+    size_t colon = whole.find(':');
+    size_t second = colon == std::string::npos ? colon : whole.find(':', colon + 1);
+    std::string start = whole.substr(0, colon);
+    std::string end =
+        colon == std::string::npos
+            ? std::string()
+            : whole.substr(colon + 1,
+                           second == std::string::npos ? std::string::npos : second - colon - 1);
+    std::string step = second == std::string::npos ? std::string() : whole.substr(second + 1);
+    std::string what;
+    switch (error) {
+    case RANGE_OK:
+        return std::string();
+    case RANGE_SYNTAX:
+        what = "expected START:END or START:END:STEP: write " + option + "1:10, or " + option +
+               "0:100:5 for every fifth value";
+        break;
+    case RANGE_INVALID: {
+        std::string bad = BadPart(start, end);
+        if (KindOf(bad) == TEXT_DIGITS)
+            what = Quote(bad) + " has " + std::to_string(bad.size()) +
+                   " digits: a value has at most 15 (and is at most 4294967295)";
+        else
+            what = Quote(bad) + " is neither a number nor a single letter: write numbers (" +
+                   option + "1:10) or letters (" + option + "a:z)";
+        break;
+    }
+    case RANGE_TOO_LARGE: {
+        uint64_t first = 0;
+        std::string big =
+            ReadDigits(start, JOB_MAX_WIDTH, &first) && first > kMaxValue ? start : end;
+        what = big + " is above 4294967295, the largest value: write values up to 4294967295";
+        break;
+    }
+    case RANGE_MIXED:
+        what = "start " + Quote(start) + " and end " + Quote(end) +
+               " must both be numbers, or letters of the same case: write " + option + "1:9, " +
+               option + "a:z or " + option + "A:Z";
+        break;
+    case RANGE_DIGITS_DIFFER: {
+        std::string plain = start.substr(start.find_first_not_of('0') == std::string::npos
+                                             ? start.size() - 1
+                                             : start.find_first_not_of('0'));
+        std::string padded =
+            std::string(end.size() > plain.size() ? end.size() - plain.size() : 0, '0') + plain;
+        what = "start " + start + " has a leading zero but not the " + std::to_string(end.size()) +
+               " digits of end " + end + ": write " + option + padded + ":" + end +
+               " for padded values, or " + option + plain + ":" + end + " for plain ones";
+        break;
+    }
+    case RANGE_START_ABOVE_END: {
+        // The core's words, as the dialog shows them for its fields.
+        JobVariable v{};
+        v.enabled = true;
+        v.step = 1;
+        v.kind = KindOf(start) == TEXT_LETTER ? VARIABLE_LETTERS : VARIABLE_NUMBERS;
+        v.start = v.kind == VARIABLE_LETTERS ? (uint32_t)(unsigned char)start[0]
+                                             : (uint32_t)strtoul(start.c_str(), nullptr, 10);
+        v.end = v.kind == VARIABLE_LETTERS ? (uint32_t)(unsigned char)end[0]
+                                           : (uint32_t)strtoul(end.c_str(), nullptr, 10);
+        v.width = start.size() == end.size() ? (uint32_t)start.size() : 0;
+        what = BadRangeText(v) + ": write " + option + end + ":" + start +
+               (step.empty() ? "" : ":" + step);
+        break;
+    }
+    case RANGE_BAD_STEP:
+        if (step.find_first_not_of('0') == std::string::npos) {
+            JobVariable v{};
+            v.enabled = true;
+            v.step = 0;
+            what = BadRangeText(v) + ": write " + option + start + ":" + end + ":2, or " + option +
+                   start + ":" + end + " for a step of 1";
+        } else {
+            what = "the step " + Quote(step) +
+                   " is not a whole number from 1 to 4294967295: write " + option + start + ":" +
+                   end + ":2, or " + option + start + ":" + end + " for a step of 1";
+        }
+        break;
+    case RANGE_EMPTY_STEP:
+        what = "the step after the second \":\" is empty: write " + option + start + ":" + end +
+               " for a step of 1";
+        break;
+    }
+    return "variable " + std::string(1, letter) + " (" + option + whole + "): " + what;
+}
+
 bool ParsePart(const char* text, uint64_t* part, uint64_t* parts) {
     std::string whole(text);
     size_t slash = whole.find('/');
@@ -165,8 +270,6 @@ bool ParsePreviewCount(const char* text, uint64_t* count) {
 }
 
 namespace {
-
-const char kVariableOptions[JOB_VARIABLES][3] = {"-A", "-B", "-C"};
 
 // The options that take a value, in the order of their slots below.
 enum {
@@ -300,8 +403,7 @@ int BuildJob(const CliArguments& arguments, Job* job, uint64_t* preview, std::st
             continue;
         RangeError error = ParseRange(arguments.range[i].c_str(), &job->variables[i]);
         if (error != RANGE_OK) {
-            *message = std::string(kVariableOptions[i]) + " " + arguments.range[i] + ": " +
-                       RangeErrorText(error);
+            *message = RangeMessage(i, arguments.range[i].c_str(), error);
             return CLI_FAILED;
         }
     }

@@ -58,6 +58,12 @@ RangeError ParseRange(const char* text, JobVariable* variable);
 // What is wrong, as quorvel-cli says it after "-A 01:100: ".
 const char* RangeErrorText(RangeError error);
 
+// The whole message for a range that ParseRange refuses: the variable and its
+// option, what is wrong (in the core's words where the dialog has the same
+// fault) and what to write instead, as in
+// "variable A (-A 5:1): start 5 is above end 1: write -A 1:5".
+std::string RangeMessage(int variable, const char* text, RangeError error);
+
 // Reads the value of --part, "K/N" with 1 <= K <= N. False for anything else.
 bool ParsePart(const char* text, uint64_t* part, uint64_t* parts);
 

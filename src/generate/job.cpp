@@ -135,21 +135,28 @@ void CurlEscape(std::string& out, const std::string& text) {
     }
 }
 
-// curl refuses a URL holding a control character, a blank or DEL (it encodes
-// bytes from 0x80 itself): those are percent-encoded, as aria2 and wget do.
-void CurlUrlEscape(std::string& out, const std::string& text) {
+// A URL's blanks and control characters, percent-encoded: raw, aria2 -i and
+// wget -i trim them at the ends of a line (aria2 also splits at a TAB), and
+// curl refuses them anywhere. Inside a URL each client sends %20, %09... for
+// them itself, so the server receives the same request either way. Bytes from
+// 0x80 stay UTF-8: every client encodes those itself.
+void UrlEscape(std::string& out, const std::string& text) {
     static const char kHex[] = "0123456789ABCDEF";
-    std::string encoded;
     for (char c : text) {
         unsigned char b = (unsigned char)c;
         if (b <= 0x20 || b == 0x7F) {
-            encoded += '%';
-            encoded += kHex[b >> 4];
-            encoded += kHex[b & 15];
+            out += '%';
+            out += kHex[b >> 4];
+            out += kHex[b & 15];
         } else {
-            encoded += c;
+            out += c;
         }
     }
+}
+
+void CurlUrlEscape(std::string& out, const std::string& text) {
+    std::string encoded;
+    UrlEscape(encoded, text);
     CurlEscape(out, encoded);
 }
 
@@ -210,8 +217,6 @@ size_t RootLength(const std::string& lead) {
     if (n == 0 && lead.size() >= 3 && IsDriveLetter(lead[0]) && lead[1] == ':' &&
         IsPathSeparator(lead[2]))
         n = 3;
-#else
-    (void)IsDriveLetter;
 #endif
     return n;
 }
@@ -245,12 +250,26 @@ bool SplitDestination(const ParsedTemplate& dest, const Job& job, std::vector<Te
     return false;
 }
 
+bool HasEnabledVariable(const std::vector<TemplatePiece>& pieces, const Job& job) {
+    for (const TemplatePiece& piece : pieces)
+        if (piece.variable >= 0 && job.variables[piece.variable].enabled)
+            return true;
+    return false;
+}
+
 // aria2 reads out= below its -d folder, so a relative destination goes whole
 // in out=; only an absolute one needs dir=.
 void Aria2Destination(EntryShape& shape, const PreparedJob& p) {
     std::vector<TemplatePiece> dir, out;
     if (RootLength(LeadingText(p.destination.pieces, p.job)) > 0 &&
         SplitDestination(p.destination, p.job, &dir, &out)) {
+#ifdef _WIN32
+        // aria2 on Windows joins dir= and out= with '/', then turns every
+        // backslash into '/': the root "\" would become "//", a network path.
+        // The root "/" it joins without a second slash.
+        if (!HasEnabledVariable(dir, p.job) && LeadingText(dir, p.job) == "\\")
+            dir.assign(1, TemplatePiece{-1, "/"});
+#endif
         AddText(shape, " dir=");
         AddPieces(shape, dir, p.job, NoEscape);
         AddText(shape, "\n");
@@ -260,6 +279,15 @@ void Aria2Destination(EntryShape& shape, const PreparedJob& p) {
     AddText(shape, " out=");
     AddPieces(shape, out, p.job, NoEscape);
     AddText(shape, "\n");
+}
+
+// curl writes the output "-" to standard output: a file of that name is "./-".
+void CurlDestination(EntryShape& shape, const PreparedJob& p) {
+    if (!HasEnabledVariable(p.destination.pieces, p.job) &&
+        LeadingText(p.destination.pieces, p.job) == "-")
+        AddText(shape, "./-");
+    else
+        AddPieces(shape, p.destination.pieces, p.job, CurlEscape);
 }
 
 RunOutcome Refuse(RunResult* result, JobRefusal refusal, bool inDestination) {
@@ -276,17 +304,20 @@ bool LiteralHas(const ParsedTemplate& t, const char* chars) {
     return false;
 }
 
-// The expanded text's first character class: true when it would start with
-// '#' or white space, or be empty.
-bool BadAria2UrlStart(const ParsedTemplate& url, const Job& job) {
+// True when the expanded URL would start with '#', a blank or a control
+// character: aria2 -i reads such a line as a comment or an option, wget -i
+// trims the blank, and encoded (%20http://...) it would be no URL at all.
+bool BadUrlStart(const ParsedTemplate& url, const Job& job) {
     for (const TemplatePiece& p : url.pieces) {
         if (p.variable >= 0) {
             if (job.variables[p.variable].enabled)
                 return false; // a digit or letter
             continue;
         }
-        if (!p.literal.empty())
-            return p.literal[0] == '#' || IsBlank(p.literal[0]);
+        if (!p.literal.empty()) {
+            unsigned char c = (unsigned char)p.literal[0];
+            return c == '#' || c <= 0x20 || c == 0x7F;
+        }
     }
     return true;
 }
@@ -371,17 +402,41 @@ RunOutcome FileNameRefusal(const PreparedJob& p, RunResult* result) {
     return RUN_CREATED;
 }
 
+// "C:x.jpg" names a file in drive C's current folder, which aria2 (run later,
+// elsewhere) does not know: below its -d folder the ':' would even make the
+// name a stream of a file "C".
+bool DriveRelative(const std::string& lead) {
+    return lead.size() >= 2 && IsDriveLetter(lead[0]) && lead[1] == ':' &&
+           (lead.size() == 2 || !IsPathSeparator(lead[2]));
+}
+
 RunOutcome Aria2Refusal(const PreparedJob& p, RunResult* result) {
-    if (LiteralHas(p.url, "\t"))
-        return Refuse(result, REFUSE_TAB, false);
+    if (BadUrlStart(p.url, p.job))
+        return Refuse(result, REFUSE_URL_START, false);
     if (p.hasDestination && LiteralHas(p.destination, "\t"))
         return Refuse(result, REFUSE_TAB, true);
-    if (BadAria2UrlStart(p.url, p.job))
-        return Refuse(result, REFUSE_URL_START, false);
+#ifdef _WIN32
+    if (p.hasDestination && DriveRelative(LeadingText(p.destination.pieces, p.job)))
+        return Refuse(result, REFUSE_DRIVE_RELATIVE, true);
+#else
+    (void)DriveRelative; // on Linux "C:x.jpg" is an ordinary name
+#endif
     if (FileNameRefusal(p, result) != RUN_CREATED)
         return RUN_REFUSED;
     if (p.hasDestination && BadName(PathNames(p.destination.pieces), p.job, RootSeparators(p)) >= 0)
         return Refuse(result, REFUSE_BLANK_NAME, true);
+    return RUN_CREATED;
+}
+
+RunOutcome CurlRefusal(const PreparedJob& p, RunResult* result) {
+    if (BadUrlStart(p.url, p.job))
+        return Refuse(result, REFUSE_URL_START, false);
+    return FileNameRefusal(p, result);
+}
+
+RunOutcome UrlsRefusal(const PreparedJob& p, RunResult* result) {
+    if (BadUrlStart(p.url, p.job))
+        return Refuse(result, REFUSE_URL_START, false);
     return RUN_CREATED;
 }
 
@@ -407,14 +462,14 @@ RunOutcome GrxRefusal(const PreparedJob& p, RunResult* result) {
 const ListFormatRow kFormats[FORMAT_COUNT] = {
     {FORMAT_GRX, "grx", DESTINATION_NEEDED, "", "", "URL: \1\r\nFile: \2\r\n", "", AnsiText,
      AnsiText, nullptr, GrxRefusal},
-    {FORMAT_ARIA2, "aria2", DESTINATION_OPTIONAL, "", "", "\1\n\2", "\1\n", NoEscape, NoEscape,
+    {FORMAT_ARIA2, "aria2", DESTINATION_OPTIONAL, "", "", "\1\n\2", "\1\n", UrlEscape, NoEscape,
      Aria2Destination, Aria2Refusal},
     // fail: an error page (a 404 in a series) is not saved as the file.
     {FORMAT_CURL, "curl", DESTINATION_OPTIONAL, "globoff\nfail\ncreate-dirs\n",
      "globoff\nfail\nremote-name-all\n", "url = \"\1\"\noutput = \"\2\"\n", "url = \"\1\"\n",
-     CurlUrlEscape, CurlEscape, nullptr, FileNameRefusal},
-    {FORMAT_URLS, "urls", DESTINATION_NONE, "", "", "", "\1\n", NoEscape, NoEscape, nullptr,
-     nullptr},
+     CurlUrlEscape, CurlEscape, CurlDestination, CurlRefusal},
+    {FORMAT_URLS, "urls", DESTINATION_NONE, "", "", "", "\1\n", UrlEscape, NoEscape, nullptr,
+     UrlsRefusal},
 };
 
 const ListFormatRow& FormatRow(ListFormat format) {
@@ -463,10 +518,11 @@ RunOutcome CheckPrepared(const PreparedJob& p, RunResult* result) {
             return RUN_BAD_RANGE;
         }
     }
+    // A URL's line break ends its entry in every format; the destination's
+    // matters only in a format that writes one, so it is looked at after the
+    // format's use of a destination (a urls list refuses any destination).
     if (LiteralHas(p.url, "\r\n"))
         return Refuse(result, REFUSE_LINE_BREAK, false);
-    if (LiteralHas(p.destination, "\r\n"))
-        return Refuse(result, REFUSE_LINE_BREAK, true);
     switch (p.format->destination) {
     case DESTINATION_NEEDED:
         if (!job.destination)
@@ -479,6 +535,8 @@ RunOutcome CheckPrepared(const PreparedJob& p, RunResult* result) {
     case DESTINATION_OPTIONAL:
         break;
     }
+    if (LiteralHas(p.destination, "\r\n"))
+        return Refuse(result, REFUSE_LINE_BREAK, true);
     if (ExpandsEmpty(p.url.pieces, job))
         return Refuse(result, REFUSE_EMPTY_URL, false);
     if (p.format->refuse && p.format->refuse(p, result) != RUN_CREATED)

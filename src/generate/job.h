@@ -68,13 +68,14 @@ enum JobRefusal {
     REFUSE_LINE_BREAK,        // a template holds CR or LF
     REFUSE_NEEDS_DESTINATION, // grx: no destination template
     REFUSE_NO_DESTINATION,    // urls: a destination template would be lost
-    REFUSE_TAB,               // aria2: an expanded text would hold a TAB
-    REFUSE_URL_START,         // aria2: an expanded URL would start with '#' or white space
+    REFUSE_TAB,               // aria2: an expanded destination would hold a TAB
+    REFUSE_URL_START,         // aria2, curl, urls: a URL would start with '#', a blank or a control
     REFUSE_EMPTY_FILE_NAME,   // aria2, curl: a destination would name no file
     REFUSE_EMPTY_URL,         // every entry's URL would be empty
     REFUSE_BLANK_NAME,        // aria2: a folder or file name is empty or has a blank at an end
     REFUSE_CODE_PAGE,         // grx: a character the ANSI code page lacks (RunResult::codePoint)
     REFUSE_NOT_UTF8,          // grx: a template is not UTF-8 (RunResult::codePoint: the byte)
+    REFUSE_DRIVE_RELATIVE,    // aria2 on Windows: a destination "C:x" (a drive's current folder)
 };
 
 struct RunResult {

@@ -181,6 +181,25 @@ void JudgeJob(const Job& job, JobJudgement* judgement) {
     JudgePrepared(p, judgement);
 }
 
+std::string BadRangeText(const JobVariable& v) {
+    if (!v.enabled)
+        return std::string();
+    if (v.step == 0)
+        return "the step is 0 (a step is a whole number from 1)";
+    if (v.kind == VARIABLE_NUMBERS && v.width > JOB_MAX_WIDTH)
+        return "the width " + Number(v.width) + " is above " + Number(JOB_MAX_WIDTH) + " digits";
+    if (v.start > v.end) {
+        char first[16], last[16];
+        JobVariable plain = v;
+        plain.step = 1;
+        size_t n = RenderValueAt(plain, 0, first);
+        plain.start = v.end;
+        size_t m = RenderValueAt(plain, 0, last);
+        return "start " + std::string(first, n) + " is above end " + std::string(last, m);
+    }
+    return std::string();
+}
+
 std::string OutcomeText(const RunResult& result, const Job& job) {
     std::string where = TemplateName(result.inDestination);
     std::string format = FormatName(job.format);
@@ -189,9 +208,12 @@ std::string OutcomeText(const RunResult& result, const Job& job) {
     case RUN_CREATED:
     case RUN_CANCELLED:
         return std::string();
-    case RUN_BAD_RANGE:
-        return std::string(1, kLetters[result.variable >= 0 ? result.variable : 0]) +
-               ": start is above end";
+    case RUN_BAD_RANGE: {
+        int v = result.variable >= 0 && result.variable < JOB_VARIABLES ? result.variable : 0;
+        std::string what = BadRangeText(job.variables[v]);
+        return "variable " + std::string(1, kLetters[v]) + ": " +
+               (what.empty() ? "the range cannot run" : what);
+    }
     case RUN_LINE_TOO_LONG:
         return std::string("an expanded ") + (result.inDestination ? "destination" : "URL") +
                " would be longer than " + Number(job.maxLine) + " characters";
@@ -218,10 +240,15 @@ std::string OutcomeText(const RunResult& result, const Job& job) {
     case REFUSE_NO_DESTINATION:
         return "a " + format + " list holds URLs only: the destination template would be lost";
     case REFUSE_TAB:
-        return std::string("an expanded ") + (result.inDestination ? "destination" : "URL") +
-               " would hold a TAB, which aria2 misreads";
-    case REFUSE_URL_START:
-        return "an expanded URL would start with \"#\" or a blank, which aria2 misreads";
+        return "an expanded destination would hold a TAB, which aria2 misreads";
+    case REFUSE_URL_START: {
+        const char* reader = job.format == FORMAT_ARIA2  ? "aria2 reads as a comment or an option"
+                             : job.format == FORMAT_URLS ? "wget trims or reads as no URL"
+                                                         : "curl reads as no URL";
+        return std::string("an expanded URL would start with \"#\", a blank or a control "
+                           "character, which ") +
+               reader + ": remove it from the start of the URL template";
+    }
     case REFUSE_EMPTY_FILE_NAME:
         return "an expanded destination would name a folder, not a file";
     case REFUSE_EMPTY_URL:
@@ -244,6 +271,16 @@ std::string OutcomeText(const RunResult& result, const Job& job) {
     case REFUSE_NOT_UTF8:
         snprintf(number, sizeof number, "0x%02X", (unsigned)result.codePoint);
         return where + " is not UTF-8 text (byte " + number + "), which a GRX list needs";
+    case REFUSE_DRIVE_RELATIVE: {
+        PreparedJob p;
+        PrepareJob(job, &p);
+        std::string url, drive;
+        ExpandPrepared(p, MakeU128(0), &url, &drive);
+        drive = drive.substr(0, 2);
+        return Quoted(drive) + " without a folder after it names the current folder of drive " +
+               drive + ", which aria2 does not know: write " + Quoted(drive + "\\folder\\...") +
+               ", or a destination without a drive";
+    }
     case REFUSE_NONE:
         break;
     }

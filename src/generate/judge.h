@@ -44,6 +44,11 @@ struct JobJudgement {
 void JudgeJob(const Job& job, JobJudgement* judgement);
 void JudgePrepared(const PreparedJob& job, JobJudgement* judgement);
 
+// What is wrong with a variable's range that the core refuses (RUN_BAD_RANGE),
+// in words both front ends show: "start 5 is above end 1", "the step is 0",
+// "the width 16 is above 15". Empty for a range that can run.
+std::string BadRangeText(const JobVariable& variable);
+
 // The words for any outcome of RunJob other than RUN_CREATED and RUN_CANCELLED
 // (a refusal, a file error, not enough space...).
 std::string OutcomeText(const RunResult& result, const Job& job);

@@ -21,10 +21,18 @@ struct OutputFile {
 // path itself for a device (NUL, CON, /dev/null, a fifo ...), or standard
 // output when path is null. The path is copied: what the caller's buffer says
 // later does not change where the list goes. On failure returns false with the
-// platform's error code in *error; nothing is left behind. On Windows a list
-// that cannot be replaced (read-only, a folder, held open by another program)
-// is refused here, before anything is written, and temporary files of an
-// earlier run in the same folder that no process holds open are removed.
+// platform's error code in *error; nothing is left behind. A list that cannot
+// be replaced (read-only; on Windows also a folder or a file another program
+// holds open) is refused here, before anything is written.
+//
+// Before making its temporary file, a run sweeps the folder of path: it
+// removes the temporary files that killed runs left there, and nothing else.
+// Such a file has FormatTempPath's name, the program's mark and no live maker:
+// on POSIX the temporary files' mode, unchanged since before this run began,
+// and a lock that can be taken (a live run holds it until after its rename);
+// on Windows FILE_ATTRIBUTE_TEMPORARY, and the removal succeeds (a live run
+// holds its file open without delete sharing). The chosen file itself, a file
+// without the mark and the outputs opened directly are never touched.
 bool OpenOutput(const char* path, OutputFile* file, uint32_t* error);
 
 // Writes all size bytes or fails with the platform's error code.
@@ -44,8 +52,8 @@ bool OutputFreeSpace(const char* path, uint64_t* freeBytes);
 bool FormatTempPath(char* out, size_t size, const char* path, unsigned tag);
 
 // True for a file name (without folder) of FormatTempPath's making: "~qv",
-// eight hex digits, ".tmp", in any case. A later run removes such files that
-// no process holds open: what a killed run left behind.
+// eight hex digits, ".tmp", in any case. The sweep of OpenOutput looks only at
+// files so named (and takes only those with the mark and no live maker).
 bool IsTempFileName(const char* name);
 
 // True for a Windows device name (NUL, CON, PRN, AUX, COM1-COM9, LPT1-LPT9, in

@@ -206,30 +206,61 @@ check "preview: the last entries of 2^96" 0 \
     -- -p 2 -f urls -A 0:4294967295 -B 0:4294967295 -C 0:4294967295 '&A.&B.&C'
 
 # ---- errors: one line, the option named, status 1 or 2, nothing on stdout ----
-check "start above end" 1 "" $'quorvel-cli: -B 20:10: start is above end\n' -- -B 20:10 u d
+# The variable, its option, what is wrong and what to write instead.
+check "start above end" 1 "" \
+    $'quorvel-cli: variable B (-B 20:10): start 20 is above end 10: write -B 10:20\n' -- -B 20:10 u d
 check "digits differ" 1 "" \
-    $'quorvel-cli: -A 01:100: start and end need the same number of digits when start has a leading zero\n' -- -A 01:100 u d
+    $'quorvel-cli: variable A (-A 01:100): start 01 has a leading zero but not the 3 digits of end 100: write -A 001:100 for padded values, or -A 1:100 for plain ones\n' -- -A 01:100 u d
 check "not a number" 1 "" \
-    $'quorvel-cli: -C 1x:9: invalid number (START and END are 1 to 15 digits, or single letters)\n' \
+    $'quorvel-cli: variable C (-C 1x:9): "1x" is neither a number nor a single letter: write numbers (-C 1:10) or letters (-C a:z)\n' \
     -- -C 1x:9 u d
-check "above 32 bits" 1 "" $'quorvel-cli: -A 0:4294967296: invalid number (at most 4294967295)\n' \
+check "more than 15 digits" 1 "" \
+    $'quorvel-cli: variable A (-A 1:0000000000000001): "0000000000000001" has 16 digits: a value has at most 15 (and is at most 4294967295)\n' \
+    -- -A 1:0000000000000001 u d
+check "above 32 bits" 1 "" \
+    $'quorvel-cli: variable A (-A 0:4294967296): 4294967296 is above 4294967295, the largest value: write values up to 4294967295\n' \
     -- -A 0:4294967296 u d
 check "letters of two cases" 1 "" \
-    $'quorvel-cli: -A a:Z: start and end must both be numbers, or letters of the same case\n' \
+    $'quorvel-cli: variable A (-A a:Z): start "a" and end "Z" must both be numbers, or letters of the same case: write -A 1:9, -A a:z or -A A:Z\n' \
     -- -A a:Z u d
-check "step 0" 1 "" $'quorvel-cli: -A 1:9:0: step must be a whole number from 1 to 4294967295\n' \
-    -- -A 1:9:0 u d
+check "a letter and a number" 1 "" \
+    $'quorvel-cli: variable A (-A a:1): start "a" and end "1" must both be numbers, or letters of the same case: write -A 1:9, -A a:z or -A A:Z\n' \
+    -- -A a:1 u d
+check "step 0" 1 "" \
+    $'quorvel-cli: variable A (-A 1:2:0): the step is 0 (a step is a whole number from 1): write -A 1:2:2, or -A 1:2 for a step of 1\n' \
+    -- -A 1:2:0 u d
 check "an empty step" 1 "" \
-    $'quorvel-cli: -A 1:10:: the step after the second \':\' is empty (drop the \':\' for a step of 1)\n' \
+    $'quorvel-cli: variable A (-A 1:10:): the step after the second ":" is empty: write -A 1:10 for a step of 1\n' \
     -- -A 1:10: u d
-check "no colon" 1 "" $'quorvel-cli: -A 15: expected START:END or START:END:STEP\n' -- -A 15 u d
+check "no colon" 1 "" \
+    $'quorvel-cli: variable A (-A 15): expected START:END or START:END:STEP: write -A 1:10, or -A 0:100:5 for every fifth value\n' \
+    -- -A 15 u d
 check "LF in a template" 1 "" $'quorvel-cli: the URL template holds a line break (CR or LF)\n' \
     -- $'u\nv' d
 check "CR in a template" 1 "" \
     $'quorvel-cli: the destination template holds a line break (CR or LF)\n' -- u $'d\r'
 check "aria2: URL starting with #" 1 "" \
-    $'quorvel-cli: an expanded URL would start with "#" or a blank, which aria2 misreads\n' \
+    $'quorvel-cli: an expanded URL would start with "#", a blank or a control character, which aria2 reads as a comment or an option: remove it from the start of the URL template\n' \
     -- -f aria2 '#u' d
+check "urls: URL starting with a blank" 1 "" \
+    $'quorvel-cli: an expanded URL would start with "#", a blank or a control character, which wget trims or reads as no URL: remove it from the start of the URL template\n' \
+    -- -f urls ' http://h/'
+check "curl: URL starting with a TAB" 1 "" \
+    $'quorvel-cli: an expanded URL would start with "#", a blank or a control character, which curl reads as no URL: remove it from the start of the URL template\n' \
+    -- -f curl $'\thttp://h/'
+check "aria2, urls: blanks and control characters in a URL percent-encoded" 0 \
+    $'http://h/a%20b%09c%7F%20\n out=d\n' "" -- -f aria2 $'http://h/a b\tc\x7f ' d
+check "urls: a blank at the end percent-encoded" 0 $'http://h/1%20\n' "" \
+    -- -f urls -A 1:1 'http://h/&A '
+check "curl: the file '-' is ./-, not standard output" 0 \
+    $'globoff\nfail\ncreate-dirs\nurl = "u1"\noutput = "./-"\n' "" -- -f curl -A 1:1 'u&A' -
+check "urls: a destination is refused whatever it holds" 2 "" \
+    "quorvel-cli: a urls list holds URLs only: the destination template would be lost. $try
+" -- -f urls u $'d\ne'
+check "urls: a URL's line break comes first" 1 "" \
+    $'quorvel-cli: the URL template holds a line break (CR or LF)\n' -- -f urls $'u\nv' $'d\ne'
+check "grx: a URL's line break before the missing destination" 1 "" \
+    $'quorvel-cli: the URL template holds a line break (CR or LF)\n' -- $'u\rv'
 check "aria2: TAB" 1 "" \
     $'quorvel-cli: an expanded destination would hold a TAB, which aria2 misreads\n' \
     -- -f aria2 u $'d\te'
@@ -353,14 +384,20 @@ if [ $? != 0 ] || [ -s "$work/err" ] || ! head -1 "$work/help" | grep -q '^Usage
     echo "FAIL: --help: usage, examples and exit statuses expected"
 fi
 
-# ---- a reader that goes away: quiet, status 0, however large the list ----
-cases=$((cases + 1))
-out=$("${program[@]}" -f urls -A 0:4294967295 -B 0:4294967295 -C 0:4294967295 'x&A.&B.&C' 2>"$work/err" | head -c 20)
-status=${PIPESTATUS[0]}
-if [ "$status" != 0 ] || [ -s "$work/err" ] || [ "$out" != $'x0.0.0\nx0.0.1\nx0.0.2' ]; then
-    failures=$((failures + 1))
-    echo "FAIL: | head: status $status, stderr: $(cat "$work/err")"
-fi
+# ---- a reader that goes away: quiet, status 0, however large the list, ----
+# ---- whatever name the pipe was reached by ----
+outputs=(-)
+[ "$under_wine" = 1 ] || outputs+=(/dev/stdout /dev/fd/1)
+for output in "${outputs[@]}"; do
+    cases=$((cases + 1))
+    "${program[@]}" -o "$output" -f urls -A 0:4294967295 -B 0:4294967295 -C 0:4294967295 \
+        'x&A.&B.&C' 2>"$work/err" | head -c 20 >"$work/out"
+    status=${PIPESTATUS[0]}
+    if [ "$status" != 0 ] || [ -s "$work/err" ] || [ "$(cat "$work/out")" != $'x0.0.0\nx0.0.1\nx0.0.2' ]; then
+        failures=$((failures + 1))
+        echo "FAIL: -o $output | head: status $status, stderr: $(cat "$work/err")"
+    fi
+done
 
 echo "$cases cases, $failures failed"
 [ "$failures" = 0 ]

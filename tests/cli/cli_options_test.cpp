@@ -123,6 +123,59 @@ TEST(ParseRange, MessagesAreLowerCase) {
                  "the step after the second ':' is empty (drop the ':' for a step of 1)");
 }
 
+// Every refused range gets a message naming the variable, what is wrong and
+// what to write instead; where the dialog meets the same fault, in the core's
+// words.
+TEST(RangeMessage, NamesTheVariableAndWhatToWrite) {
+    struct Case {
+        int variable;
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {0, "1:10:",
+         "variable A (-A 1:10:): the step after the second \":\" is empty: write -A "
+         "1:10 for a step of 1"},
+        {0, "5:1", "variable A (-A 5:1): start 5 is above end 1: write -A 1:5"},
+        {1, "e:a:2", "variable B (-B e:a:2): start e is above end a: write -B a:e:2"},
+        {2, "010:009", "variable C (-C 010:009): start 010 is above end 009: write -C 009:010"},
+        {0, "a:1",
+         "variable A (-A a:1): start \"a\" and end \"1\" must both be numbers, or "
+         "letters of the same case: write -A 1:9, -A a:z or -A A:Z"},
+        {0, "1:2:0",
+         "variable A (-A 1:2:0): the step is 0 (a step is a whole number from 1): "
+         "write -A 1:2:2, or -A 1:2 for a step of 1"},
+        {0, "1:2:x",
+         "variable A (-A 1:2:x): the step \"x\" is not a whole number from 1 to "
+         "4294967295: write -A 1:2:2, or -A 1:2 for a step of 1"},
+        {0, "1:1234567890123456",
+         "variable A (-A 1:1234567890123456): \"1234567890123456\" has 16 digits: a value has "
+         "at most 15 (and is at most 4294967295)"},
+        {0, "99999999999:1",
+         "variable A (-A 99999999999:1): 99999999999 is above 4294967295, the "
+         "largest value: write values up to 4294967295"},
+        {1, "15",
+         "variable B (-B 15): expected START:END or START:END:STEP: write -B 1:10, or "
+         "-B 0:100:5 for every fifth value"},
+        {0, "007:1000",
+         "variable A (-A 007:1000): start 007 has a leading zero but not the 4 "
+         "digits of end 1000: write -A 0007:1000 for padded values, or -A 7:1000 "
+         "for plain ones"},
+    };
+    for (const Case& c : cases) {
+        JobVariable v{};
+        RangeError error = ParseRange(c.text, &v);
+        ASSERT_NE(error, RANGE_OK) << c.text;
+        EXPECT_EQ(RangeMessage(c.variable, c.text, error), c.message);
+    }
+    // Every kind of fault, for every bad range of the table above: one line.
+    for (const BadRange& c : kBadRanges) {
+        JobVariable v{};
+        std::string message = RangeMessage(2, c.text, ParseRange(c.text, &v));
+        EXPECT_EQ(message.compare(0, 14, "variable C (-C"), 0) << message;
+        EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+    }
+}
+
 TEST(ParsePart, Table) {
     struct Case {
         const char* text;
@@ -312,22 +365,29 @@ struct JobCase {
 
 TEST(BuildJob, ErrorsAndTheirStatuses) {
     const JobCase cases[] = {
-        {{"-B", "20:10", "u"}, CLI_FAILED, "-B 20:10: start is above end"},
+        {{"-B", "20:10", "u"},
+         CLI_FAILED,
+         "variable B (-B 20:10): start 20 is above end 10: write -B 10:20"},
         {{"-A", "01:100", "u"},
          CLI_FAILED,
-         "-A 01:100: start and end need the same number of digits when start has a leading zero"},
+         "variable A (-A 01:100): start 01 has a leading zero but not the 3 digits of end 100: "
+         "write -A 001:100 for padded values, or -A 1:100 for plain ones"},
         {{"-C", "1:2:0", "u"},
          CLI_FAILED,
-         "-C 1:2:0: step must be a whole number from 1 to 4294967295"},
+         "variable C (-C 1:2:0): the step is 0 (a step is a whole number from 1): write -C "
+         "1:2:2, or -C 1:2 for a step of 1"},
         {{"-A", "1x:2", "u"},
          CLI_FAILED,
-         "-A 1x:2: invalid number (START and END are 1 to 15 digits, or single letters)"},
+         "variable A (-A 1x:2): \"1x\" is neither a number nor a single letter: write numbers "
+         "(-A 1:10) or letters (-A a:z)"},
         {{"-A", "x:1", "u"},
          CLI_FAILED,
-         "-A x:1: start and end must both be numbers, or letters of the same case"},
+         "variable A (-A x:1): start \"x\" and end \"1\" must both be numbers, or letters of the "
+         "same case: write -A 1:9, -A a:z or -A A:Z"},
         {{"-B", "0:4294967296", "u"},
          CLI_FAILED,
-         "-B 0:4294967296: invalid number (at most 4294967295)"},
+         "variable B (-B 0:4294967296): 4294967296 is above 4294967295, the largest value: write "
+         "values up to 4294967295"},
         {{"-f", "wget", "u"}, CLI_USAGE, "-f wget: unknown format (grx, aria2, curl or urls)"},
         {{"-f", "GRX", "u"}, CLI_USAGE, "-f GRX: unknown format (grx, aria2, curl or urls)"},
         {{"-p", "0", "u"}, CLI_USAGE, "-p 0: not a whole number from 1"},

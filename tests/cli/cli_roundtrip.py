@@ -29,7 +29,7 @@ import tempfile
 import urllib.parse
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-DEFAULT_SEED = 129
+DEFAULT_SEED = 265
 DEFAULT_JOBS = 56
 MAX_ENTRIES = 16
 STEP_SECONDS = 60  # bound of every program the test starts
@@ -125,26 +125,29 @@ def must_refuse(job, fmt):
         reasons.append(("destination is a folder", ""))
     if twice:
         reasons.append(("same destination" if with_dest else "same URL", twice[0]))
+    # A URL that starts with a blank, a control character or '#' is no URL
+    # for any client (aria2 reads an option or a comment, wget trims it, curl
+    # refuses it); a blank at the end is written %20 and must be requested.
+    if fmt != "grx" and any(u and (u[0] <= " " or u[0] in "#\x7f") for u, _ in entries):
+        reasons.append(("URL starts with a blank", ""))
+    # aria2 trims blanks at both ends of dir= and out= and drops empty names.
+    if fmt == "aria2":
+        for _, dest in entries:
+            names = dest.split("/")[1 if dest.startswith("/") else 0:]
+            bad = [n for n in names[:-1] if n == "" or n != n.strip()] + \
+                [n for n in names[-1:] if n != n.strip()]
+            if bad:
+                reasons.append(("aria2 trims blanks", repr(bad[0])))
+                break
+    # A GRX list is written in Windows-1252 on Linux.
+    if fmt == "grx":
+        for text in (job["url"], job["dest"]):
+            try:
+                text.encode("cp1252")
+            except UnicodeEncodeError as e:
+                reasons.append(("not in the code page", text[e.start]))
+                break
     return reasons
-
-
-def may_refuse(job, fmt):
-    """Why quorvel-cli may refuse a job it could also write: aria2 trims blanks
-    at both ends of dir= and out= (so a name that begins or ends with one
-    cannot be said safely) and drops empty names; curl's output "-" is standard
-    output unless written as a path; aria2 -i and wget -i trim a blank at the
-    end of a URL unless it is written %20."""
-    if fmt == "curl" and job["dest"] == "-":  # curl's name for standard output
-        return [("curl writes '-' to standard output", "")]
-    if fmt in ("aria2", "urls") and job["url"].endswith(" "):  # aria2 and wget trim the line
-        return [("URL ends with a blank", "")]
-    if fmt != "aria2":
-        return []
-    for _, dest in entries_of(job, True):
-        for name in dest.split("/")[1 if dest.startswith("/") else 0:]:
-            if name == "" or name != name.strip(" "):
-                return [("aria2 trims blanks", repr(name))]
-    return []
 
 
 # ---- random jobs -----------------------------------------------------------
@@ -155,7 +158,7 @@ ODD = [
     "a=b", "k@h", "m+n", "(", ")", "[", "]", "{", "}", "=", "@", "&&", "Москва", "Ёжик",
     "東京", "写真", "café", "naïve", "Ærø", "straße", "Ωmega", "🙂", "a\\b",
 ]
-URL_ONLY = ["%20", "%C3%A9", "~"]
+URL_ONLY = ["%20", "%C3%A9", "~", "\t", "\x01", "\x7f"]
 DEST_ONLY = ["back\\slash", "no#1", "-", "%20", "50%"]
 
 
@@ -271,8 +274,10 @@ def random_job(rng, base, absolute_root):
         ranges = [r and "%s:%s" % (range_values(r)[-1], range_values(r)[-1]) for r in ranges]
         dest = "-"
     elif fault < 0.25:  # a URL that ends with a blank
-        query += " "
+        query += rng.choice([" ", "\t"])
     url = base + "/" + path + query
+    if 0.25 <= fault < 0.28:  # a URL that starts with a blank or '#'
+        url = rng.choice([" ", "\t", "#"]) + url
     return {"ranges": ranges, "url": url, "dest": dest}
 
 
@@ -313,13 +318,20 @@ def missing(url):
 
 
 def wget_name(url, base):
-    """Where wget -x -nH stores a URL: its path and query, decoded."""
+    """Where wget -x -nH stores a URL: its path and query, decoded, with
+    control characters as %XX (wget's --restrict-file-names=unix)."""
     rest = url[len(base):]
     path, sep, query = rest.partition("?")
     name = urllib.parse.unquote(path)
     if sep:
         name += "?" + urllib.parse.unquote(query)
+    name = "".join("%%%02X" % ord(c) if c < " " or c == "\x7f" else c for c in name)
     return name.lstrip("/")
+
+
+def grx_list(job):
+    """The bytes of the job's GRX list, from our own expansion."""
+    return b"".join(("URL: %s\r\nFile: %s\r\n" % e).encode("cp1252") for e in entries_of(job, True))
 
 
 # ---- running ---------------------------------------------------------------
@@ -409,21 +421,24 @@ def check_job(n, job, fmt, cli, server, work, absolute_root):
         command.append(job["dest"])
     shown = " ".join(shlex.quote(a) for a in [os.path.basename(cli)] + command[1:])
     status, _, err = run(command)
-    refuse, may = must_refuse(job, fmt), may_refuse(job, fmt)
+    refuse = must_refuse(job, fmt)
 
     if status != 0:
-        if status == 1 and (refuse or may or fmt == "grx"):
+        if status == 1 and refuse:
             if not err.strip() or os.path.exists(listing):
                 return [("refusal without a message, or with a list", f"{shown}\n    exit 1: {err.strip()}")]
-            # A refusal of its own (a blank aria2 would trim, a character grx
-            # cannot hold) may come before the findings.
-            return [] if may or fmt == "grx" else check_message(refuse, err, shown)
+            return check_message(refuse, err, shown)
         kind = "refused a good job" if status == 1 else f"exit status {status}"
         return [(kind, f"{shown}\n    exit {status}: {err.strip()}")]
     if refuse:
         kinds = ", ".join(k for k, _ in refuse)
         return [(f"wrote a job it must refuse ({refuse[0][0]})", f"{shown}\n    {kinds}: {refuse}")]
-    if fmt == "grx":
+    if fmt == "grx":  # no client reads it here: its bytes are compared
+        with open(listing, "rb") as fh:
+            written = fh.read()
+        if written != grx_list(job):
+            return [("grx: list differs", f"{shown}\n    wrote {written[:200]!r}\n    "
+                     f"want {grx_list(job)[:200]!r}")]
         return []
 
     # The client's folder, a working folder elsewhere that must stay empty
@@ -477,19 +492,21 @@ def check_job(n, job, fmt, cli, server, work, absolute_root):
 
 
 def check_message(refuse, err, shown):
-    """A refusal must say why: it names at least one of the texts after '&'
-    it could not read or the variables it finds amiss (when the job has any;
-    an empty URL is a refusal of its own and may come first)."""
-    named = []
-    for kind, detail in refuse:
-        if kind == "empty URL":
-            return []
-        if kind == "not a variable" and detail != "&":
-            named.append(detail in err)
-        elif kind.startswith("variable"):
+    """A refusal must say why: its message names one of the reasons the job
+    has (the text after '&' it could not read, the variable it finds amiss,
+    the name aria2 would trim, the character the code page lacks...)."""
+    def names(kind, detail):
+        if kind == "not a variable":
+            return (detail in err) if detail != "&" else "at the end" in err
+        if kind.startswith("variable"):
             letter = "(?<![A-Za-z0-9])(%s|&%s)(?![A-Za-z0-9])" % (detail, detail.lower())
-            named.append(bool(re.search(letter, err)))
-    if named and not any(named):
+            return bool(re.search(letter, err))
+        words = {"empty URL": "empty", "destination is a folder": "folder",
+                 "same destination": "share the destination", "same URL": "share the URL",
+                 "URL starts with a blank": "would start with", "aria2 trims blanks": "aria2",
+                 "not in the code page": "cannot hold"}
+        return words[kind] in err
+    if not any(names(kind, detail) for kind, detail in refuse):
         return [("refusal does not name its reason",
                  f"{shown}\n    expected one of {refuse} in: {err.strip()}")]
     return []
@@ -505,7 +522,8 @@ def features(job, base):
         "padded": any(r and r[0] == "0" and len(r.split(":")[0]) > 1 for r in job["ranges"]),
         "step": any(r and r.count(":") == 2 for r in job["ranges"]),
         "blank in URL": " " in url,
-        "blank at the end of the URL": url.endswith(" "),
+        "blank at the end of the URL": url[-1:] in (" ", "\t"),
+        "control character in URL": any(c < " " or c == "\x7f" for c in url.strip()),
         "non-ASCII in URL": any(ord(c) > 127 for c in url),
         "query": "?" in url,
         "404 in the series": any(missing(u) for u, _ in entries_of(job, False)),
@@ -515,8 +533,8 @@ def features(job, base):
         "backslash in destination": "\\" in dest,
         "non-ASCII in destination": any(ord(c) > 127 for c in dest),
     }
-    for fmt in ["aria2", "urls"]:
-        for kind, _ in must_refuse(job, fmt) + may_refuse(job, fmt):
+    for fmt in ["aria2", "urls", "grx"]:
+        for kind, _ in must_refuse(job, fmt):
             kinds[f"{fmt}: {kind}"] = True
     return [k for k, v in kinds.items() if v]
 

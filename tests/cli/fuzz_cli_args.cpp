@@ -26,6 +26,7 @@ void CheckRange(const char* text) {
     JobVariable v{};
     RangeError error = ParseRange(text, &v);
     Check(strlen(RangeErrorText(error)) > 0 || error == RANGE_OK);
+    Check(error == RANGE_OK || RangeMessage(1, text, error).compare(0, 14, "variable B (-B") == 0);
     if (error != RANGE_OK) {
         Check(!v.enabled);
         return;

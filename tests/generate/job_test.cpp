@@ -2,6 +2,8 @@
 // computed from their index.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+
 #include <random>
 #include <string>
 
@@ -74,9 +76,24 @@ TEST(Formats, WriteEachFormatsBytes) {
         {"aria2 Windows folder", MakeJob(FORMAT_ARIA2, "u", "C:\\dl\\x.jpg"),
          "u\n dir=C:\\dl\n out=x.jpg\n"},
         {"aria2 drive root", MakeJob(FORMAT_ARIA2, "u", "C:\\x.jpg"), "u\n dir=C:\\\n out=x.jpg\n"},
+        {"aria2 drive folder and a value",
+         MakeJob(FORMAT_ARIA2, "u", "C:\\dl\\x&A.jpg", Numbers(7, 7, 0)),
+         "u\n dir=C:\\dl\n out=x7.jpg\n"},
+        {"aria2 drive with '/'", MakeJob(FORMAT_ARIA2, "u", "c:/dl/x.jpg"),
+         "u\n dir=c:/dl\n out=x.jpg\n"},
+        {"aria2 relative folders with '\\'", MakeJob(FORMAT_ARIA2, "u", "dl\\x.jpg"),
+         "u\n out=dl\\x.jpg\n"},
+        // aria2 joins "\" and "x.jpg" as "\/x.jpg" and then makes it "//x.jpg"
+        {"aria2 the root of the current drive", MakeJob(FORMAT_ARIA2, "u", "\\x.jpg"),
+         "u\n dir=/\n out=x.jpg\n"},
+        {"aria2 a folder of the current drive", MakeJob(FORMAT_ARIA2, "u", "\\dl\\x.jpg"),
+         "u\n dir=\\dl\n out=x.jpg\n"},
+        {"aria2 a network folder", MakeJob(FORMAT_ARIA2, "u", "\\\\srv\\share\\x.jpg"),
+         "u\n dir=\\\\srv\\share\n out=x.jpg\n"},
 #else // '\' is a character of a name
         {"aria2 backslash in a name", MakeJob(FORMAT_ARIA2, "u", "C:\\dl\\x.jpg"),
          "u\n out=C:\\dl\\x.jpg\n"},
+        {"aria2 a drive is a name", MakeJob(FORMAT_ARIA2, "u", "C:x.jpg"), "u\n out=C:x.jpg\n"},
         {"aria2 backslash after a root", MakeJob(FORMAT_ARIA2, "u", "/d/a\\b1.jpg"),
          "u\n dir=/d\n out=a\\b1.jpg\n"},
 #endif
@@ -95,6 +112,15 @@ TEST(Formats, WriteEachFormatsBytes) {
         {"curl percent-encodes what it refuses raw",
          MakeJob(FORMAT_CURL, "http://h/a b\x7f\x01\xc3\xa9%&A", nullptr, Numbers(1, 1, 0)),
          "globoff\nfail\nremote-name-all\nurl = \"http://h/a%20b%7F%01\xc3\xa9%1\"\n"},
+        {"aria2 and urls percent-encode blanks and control characters",
+         MakeJob(FORMAT_ARIA2, "http://h/a b\t\x0b\x7f\xc3\xa9 ", "d \x01", Numbers(1, 1, 0)),
+         "http://h/a%20b%09%0B%7F\xc3\xa9%20\n out=d \x01\n"},
+        {"urls percent-encodes a blank at the end",
+         MakeJob(FORMAT_URLS, "http://h/&A ", nullptr, Numbers(1, 1, 0)), "http://h/1%20\n"},
+        {"curl writes the file '-' as ./-", MakeJob(FORMAT_CURL, "u&A", "-", Numbers(1, 1, 0)),
+         "globoff\nfail\ncreate-dirs\nurl = \"u1\"\noutput = \"./-\"\n"},
+        {"curl: '-' beside a value is a name", MakeJob(FORMAT_CURL, "u&A", "-&A", Numbers(1, 1, 0)),
+         "globoff\nfail\ncreate-dirs\nurl = \"u1\"\noutput = \"-1\"\n"},
         {"urls", MakeJob(FORMAT_URLS, "http://h/?p=&A", nullptr, Numbers(9, 11, 0)),
          "http://h/?p=9\nhttp://h/?p=10\nhttp://h/?p=11\n"},
         {"nesting, steps and letters",
@@ -124,14 +150,26 @@ TEST(Formats, RefuseWhatTheirReaderWouldMisread) {
         bool inDestination;
     } cases[] = {
         {MakeJob(FORMAT_GRX, "u\n", "d"), RUN_REFUSED, REFUSE_LINE_BREAK, false},
-        {MakeJob(FORMAT_URLS, "u", "d\r"), RUN_REFUSED, REFUSE_LINE_BREAK, true},
+        {MakeJob(FORMAT_GRX, "u", "d\r"), RUN_REFUSED, REFUSE_LINE_BREAK, true},
+        // A urls list takes no destination, whatever it holds; a URL's line
+        // break is refused first in every format.
+        {MakeJob(FORMAT_URLS, "u", "d\r"), RUN_REFUSED, REFUSE_NO_DESTINATION, true},
+        {MakeJob(FORMAT_URLS, "u\n", "d\r"), RUN_REFUSED, REFUSE_LINE_BREAK, false},
+        {MakeJob(FORMAT_GRX, "u\r", nullptr), RUN_REFUSED, REFUSE_LINE_BREAK, false},
+        {MakeJob(FORMAT_CURL, "u", "d\n"), RUN_REFUSED, REFUSE_LINE_BREAK, true},
         {MakeJob(FORMAT_GRX, "u", nullptr), RUN_REFUSED, REFUSE_NEEDS_DESTINATION, true},
         {MakeJob(FORMAT_URLS, "u", "d"), RUN_REFUSED, REFUSE_NO_DESTINATION, true},
-        {MakeJob(FORMAT_ARIA2, "u\t", nullptr), RUN_REFUSED, REFUSE_TAB, false},
+        {MakeJob(FORMAT_ARIA2, "u\t", nullptr), RUN_CREATED, REFUSE_NONE, false}, // %09
         {MakeJob(FORMAT_ARIA2, "u", "d\tx"), RUN_REFUSED, REFUSE_TAB, true},
         {MakeJob(FORMAT_ARIA2, "#u", nullptr), RUN_REFUSED, REFUSE_URL_START, false},
         {MakeJob(FORMAT_ARIA2, " u", nullptr), RUN_REFUSED, REFUSE_URL_START, false},
         {MakeJob(FORMAT_ARIA2, "&B#u", nullptr), RUN_REFUSED, REFUSE_URL_START, false},
+        {MakeJob(FORMAT_URLS, "\tu", nullptr), RUN_REFUSED, REFUSE_URL_START, false},
+        {MakeJob(FORMAT_URLS, "#u", nullptr), RUN_REFUSED, REFUSE_URL_START, false},
+        {MakeJob(FORMAT_CURL, " u", "d"), RUN_REFUSED, REFUSE_URL_START, false},
+        {MakeJob(FORMAT_CURL, "\x7fu", nullptr), RUN_REFUSED, REFUSE_URL_START, false},
+        {MakeJob(FORMAT_URLS, "u \t\x01", nullptr), RUN_CREATED, REFUSE_NONE, false},
+        {MakeJob(FORMAT_GRX, " u", "d"), RUN_CREATED, REFUSE_NONE, false},
         {MakeJob(FORMAT_ARIA2, "", nullptr), RUN_REFUSED, REFUSE_EMPTY_URL, false},
         {MakeJob(FORMAT_GRX, "&B", "d"), RUN_REFUSED, REFUSE_EMPTY_URL, false},
         {MakeJob(FORMAT_ARIA2, "u", "a/ b"), RUN_REFUSED, REFUSE_BLANK_NAME, true},
@@ -145,6 +183,13 @@ TEST(Formats, RefuseWhatTheirReaderWouldMisread) {
         {MakeJob(FORMAT_ARIA2, "&A#u", nullptr, Numbers(1, 2, 1)), RUN_CREATED, REFUSE_NONE, false},
         {MakeJob(FORMAT_CURL, "u", "dir/&A", Numbers(1, 2, 1)), RUN_CREATED, REFUSE_NONE, false},
         {MakeJob(FORMAT_URLS, "u", ""), RUN_CREATED, REFUSE_NONE, false},
+#ifdef _WIN32 // a drive's current folder, which aria2 does not know
+        {MakeJob(FORMAT_ARIA2, "u", "C:x.jpg"), RUN_REFUSED, REFUSE_DRIVE_RELATIVE, true},
+        {MakeJob(FORMAT_ARIA2, "u", "c:dl\\x.jpg"), RUN_REFUSED, REFUSE_DRIVE_RELATIVE, true},
+        {MakeJob(FORMAT_ARIA2, "u", "&BC:&A", Numbers(1, 2, 0)), RUN_REFUSED, REFUSE_DRIVE_RELATIVE,
+         true},
+        {MakeJob(FORMAT_CURL, "u", "C:x.jpg"), RUN_CREATED, REFUSE_NONE, false}, // curl knows it
+#endif
     };
     for (const Case& c : cases) {
         RunResult r;
@@ -152,6 +197,74 @@ TEST(Formats, RefuseWhatTheirReaderWouldMisread) {
         EXPECT_EQ(r.refusal, c.refusal) << c.job.url << " " << c.job.format;
         EXPECT_EQ(r.inDestination, c.inDestination) << c.job.url << " " << c.job.format;
     }
+}
+
+// Percent-encodes what a URL line of an aria2, curl or urls list must not hold
+// raw, written here apart from the core as the oracle: blanks, control
+// characters and DEL.
+std::string Encoded(const std::string& url) {
+    std::string out;
+    for (unsigned char c : url) {
+        char hex[4];
+        snprintf(hex, sizeof hex, "%%%02X", c);
+        out += c <= 0x20 || c == 0x7F ? std::string(hex) : std::string(1, (char)c);
+    }
+    return out;
+}
+
+// For random URL templates full of blanks, TABs, control characters and '#':
+// the job is refused exactly when its URL would start with one of them, and
+// otherwise each list's URL lines are the expanded URLs, encoded; the count is
+// the list's size.
+TEST(Formats, UrlsAreWrittenEncodedOrRefusedForRandomTemplates) {
+    std::mt19937 rng(11);
+    const char alphabet[] = " \t\x01\x7f#&AaBx/%\xc3\xa9";
+    const ListFormat formats[] = {FORMAT_ARIA2, FORMAT_CURL, FORMAT_URLS};
+    int written = 0, refused = 0;
+    for (int round = 0; round < 600; round++) {
+        std::string url;
+        for (int i = 0, n = 1 + rng() % 10; i < n; i++)
+            url += alphabet[rng() % (sizeof alphabet - 1)];
+        JobVariable a = rng() % 2 ? Numbers(9, 10, 0) : Off();
+        JobVariable b = rng() % 2 ? Letters('x', 'y') : Off();
+        ListFormat format = formats[rng() % 3];
+        Job job = MakeJob(format, url.c_str(), nullptr, a, b);
+        std::string first;
+        ExpandEntry(job, MakeU128(0), &first, nullptr);
+        RunResult r;
+        if (CheckJob(job, &r) != RUN_CREATED) {
+            if (r.outcome != RUN_REFUSED || r.refusal != REFUSE_URL_START)
+                continue; // another refusal: an '&' at the end, an empty URL...
+            unsigned char c = (unsigned char)first[0];
+            EXPECT_TRUE(c == '#' || c <= 0x20 || c == 0x7F) << url;
+            refused++;
+            continue;
+        }
+        ASSERT_FALSE(first.empty()) << url;
+        unsigned char c = (unsigned char)first[0];
+        EXPECT_FALSE(c == '#' || c <= 0x20 || c == 0x7F) << url;
+        std::string expected = format == FORMAT_CURL ? "globoff\nfail\nremote-name-all\n" : "";
+        JobCount count = CountJob(job);
+        for (uint64_t i = 0; i < count.entries.lo; i++) {
+            std::string expanded;
+            ExpandEntry(job, MakeU128(i), &expanded, nullptr);
+            std::string line = Encoded(expanded);
+            if (format == FORMAT_CURL) { // inside curl's quotes
+                std::string quoted;
+                for (char ch : line)
+                    quoted += ch == '"' || ch == '\\' ? std::string("\\") + ch : std::string(1, ch);
+                line = "url = \"" + quoted + "\"";
+            }
+            expected += line + "\n";
+        }
+        std::string list = List(job);
+        ASSERT_EQ(list, expected) << url << " " << FormatName(format);
+        EXPECT_EQ(Decimal(count.bytes), std::to_string(list.size())) << url;
+        written++;
+    }
+    // Both answers are common: the comparison is not one-sided.
+    EXPECT_GT(written, 100);
+    EXPECT_GT(refused, 100);
 }
 
 TEST(CheckJob, NamesTheBadRangeAndTheLongLine) {

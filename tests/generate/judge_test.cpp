@@ -261,7 +261,15 @@ TEST(OutcomeText, WordsEveryOutcome) {
               "are free)");
     result.outcome = RUN_BAD_RANGE;
     result.variable = 1;
-    EXPECT_EQ(OutcomeText(result, job), "B: start is above end");
+    job.variables[1] = Numbers(5, 4, 1);
+    EXPECT_EQ(OutcomeText(result, job), "variable B: start 5 is above end 4");
+    job.variables[1] = Numbers(1, 9, 0, 0);
+    EXPECT_EQ(OutcomeText(result, job),
+              "variable B: the step is 0 (a step is a whole number from 1)");
+    job.variables[1] = Letters('x', 'c');
+    EXPECT_EQ(OutcomeText(result, job), "variable B: start x is above end c");
+    job.variables[1] = Numbers(1, 9, 16);
+    EXPECT_EQ(OutcomeText(result, job), "variable B: the width 16 is above 15 digits");
     result.outcome = RUN_CREATED;
     EXPECT_EQ(OutcomeText(result, job), "");
 }
