@@ -281,12 +281,27 @@ TEST_F(RunTest, ListEqualsTheReferenceExpansionOfEveryCombination) {
             sw[v] = {rng() % 3 != 0, texts[v][0].c_str(), texts[v][1].c_str()};
         }
         SetTemplates(tmpl[0].c_str(), tmpl[1].c_str(), out);
-        if (Run(sw[0], sw[1], sw[2]) != DIALOG_CREATED) {
-            EXPECT_STREQ(result_, "Number of digits for start and end must be equal");
-            continue; // start + count - 1 grew a digit
-        }
+        Write(out, "previous");
+        DialogOutcome outcome = Run(sw[0], sw[1], sw[2]);
         JobVariable jobVars[3];
-        ASSERT_EQ(DialogVariables(sw, jobVars), DIALOG_CREATED);
+        if (DialogVariables(sw, jobVars) != DIALOG_CREATED) {
+            EXPECT_EQ(outcome, DIALOG_DIGITS_DIFFER); // start + count - 1 grew a digit
+            EXPECT_STREQ(result_, "Number of digits for start and end must be equal");
+            continue;
+        }
+        // A URL that expands to nothing expands to nothing in every entry:
+        // the core refuses the job, and the dialog says so in the core's words.
+        std::string firstValues[3];
+        for (int v = 0; v < 3; v++)
+            firstValues[v] = jobVars[v].enabled ? Padded(jobVars[v].start, jobVars[v].width) : "";
+        if (ReferenceExpand(tmpl[0], firstValues).empty()) {
+            EXPECT_EQ(outcome, DIALOG_REFUSED) << "'" << tmpl[0] << "'";
+            EXPECT_STREQ(result_, "Every entry's URL would be empty: the URL template is empty or "
+                                  "holds only variables that are off");
+            EXPECT_EQ(Read(out), "previous");
+            continue;
+        }
+        ASSERT_EQ(outcome, DIALOG_CREATED) << "'" << tmpl[0] << "' '" << tmpl[1] << "'";
         // A switched-off variable renders as nothing and has the one value 0.
         std::string expected;
         const JobVariable* vars = jobVars;
