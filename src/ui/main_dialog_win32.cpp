@@ -10,7 +10,10 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <string>
+
 #include "cmdline/cmdline.h"
+#include "ui/control_text_win32.h"
 #include "ui/dialog_run.h"
 #include "ui/dpi_win32.h"
 #include "resources/resource.h"
@@ -19,6 +22,7 @@
 #include "ui/priority.h"
 #include "ui/status_bar_win32.h"
 #include "ui/status_text.h"
+#include "text/utf.h"
 
 HINSTANCE g_instance;
 HWND g_mainDialog;
@@ -30,8 +34,6 @@ static bool s_abortRequest;
 static bool s_closing;
 static std::atomic<bool> s_stopWorker;
 static char s_statusText[STATUS_TEXT_SIZE];
-static char s_statusScratch[256];
-static char s_fileTitle[256];
 
 // How long closing waits for a run to stop before the dialog ends anyway.
 static const DWORD kStopTimeoutMs = 5000;
@@ -49,13 +51,11 @@ void SetWorkerPriorityIndex(HANDLE thread, int index) {
 }
 
 static void SetStatus(const char* text) {
-    SetDlgItemTextA(g_mainDialog, IDC_STATUS, text);
+    SetItemText(g_mainDialog, IDC_STATUS, text);
 }
 
-static const char* LoadStatus(UINT id) {
-    if (LoadStringA(g_instance, id, s_statusScratch, sizeof s_statusScratch) == 0)
-        s_statusScratch[0] = '\0';
-    return s_statusScratch;
+static std::string LoadStatus(UINT id) {
+    return LoadText(id);
 }
 
 const VariableControls g_variableControls[JOB_VARIABLES] = {
@@ -82,20 +82,17 @@ static const struct {
     {IDC_C_END, SETTINGS_SHORT_CHARS, g_settings.Cend},
 };
 
-// Reads a field into out (capacity characters and the terminator). The field
-// limits typing to its capacity, but text set by other means (WM_SETTEXT) can
-// be longer: it is read with a byte to spare, so that a longer text is told
-// from one that fits and refused (false, out untouched) instead of being cut.
+// Reads a field into out, in UTF-8: capacity characters (UTF-16 units, as
+// the field counts them) take at most three bytes each, and the terminator.
+// The field limits typing to its capacity, but text set by other means
+// (WM_SETTEXT) can be longer: it is refused (false, out untouched) instead of
+// being cut.
 static bool ReadField(HWND dialog, int id, char* out, int capacity) {
-    char text[SETTINGS_LONG_TEXT + 1];
-    if (capacity + 2 > (int)sizeof text)
+    std::string text;
+    if (!ControlTextWithin(GetDlgItem(dialog, id), (size_t)capacity, &text) ||
+        text.size() > (size_t)capacity * 3)
         return false;
-    text[0] = '\0';
-    GetDlgItemTextA(dialog, id, text, capacity + 2);
-    size_t length = strlen(text);
-    if (length > (size_t)capacity)
-        return false;
-    memcpy(out, text, length + 1);
+    memcpy(out, text.c_str(), text.size() + 1);
     return true;
 }
 
@@ -118,9 +115,13 @@ static UINT ReadRunFields(HWND dialog, VariableSwitch switches[JOB_VARIABLES]) {
         {IDC_DOWNLOAD_TO, s_run.DownloadDestination, IDS_DESTINATION_TOO_LONG},
         {IDC_URL, s_run.URL, IDS_URL_TOO_LONG},
     };
-    for (const auto& t : longTexts)
+    for (const auto& t : longTexts) {
+        // A URL list ignores the destination field, whatever it holds.
+        if (t.id == IDC_DOWNLOAD_TO && DialogListFormat(s_run.Format) == FORMAT_URLS)
+            continue;
         if (!ReadField(dialog, t.id, t.out, SETTINGS_LONG_CHARS))
             return t.tooLong;
+    }
     for (int v = 0; v < JOB_VARIABLES; v++) {
         switches[v].enabled =
             IsDlgButtonChecked(dialog, g_variableControls[v].useId) == BST_CHECKED;
@@ -141,12 +142,14 @@ DWORD WINAPI GenerationWorker(LPVOID) {
     HWND dialog = g_mainDialog;
     VariableSwitch switches[JOB_VARIABLES];
     UINT tooLong = ReadRunFields(dialog, switches);
-    if (tooLong == 0)
+    if (tooLong == 0) {
         RunDialogJobWithProgress(s_run, switches, &s_stopWorker, result);
-    else if (LoadStringA(g_instance, tooLong, result, sizeof result) == 0)
-        snprintf(result, sizeof result, "%s", StatusText(tooLong));
+    } else {
+        std::string text = LoadText(tooLong);
+        StatusSentence(text.empty() ? StatusText(tooLong) : text, result, sizeof result);
+    }
     // Synchronous: the dialog has shown the text before this thread touches it again.
-    SendMessageA(dialog, WM_USER, RUN_DONE_CODE, (LPARAM)result);
+    SendMessageW(dialog, WM_USER, RUN_DONE_CODE, (LPARAM)result);
     return 0;
 }
 
@@ -156,9 +159,10 @@ static void StartRequest() {
         return;
     }
     s_stopWorker = false;
-    StatusBarRunStarted(); // before the worker can publish its first count
+    s_run.Format = g_settings.Format; // the type chosen when the run starts
+    StatusBarRunStarted();            // before the worker can publish its first count
     s_worker = CreateThread(NULL, 0, GenerationWorker, NULL, 0, &s_workerId);
-    const char* text;
+    std::string text;
     if (!s_worker) {
         text = LoadStatus(IDS_THREAD_FAILED);
         StatusBarRunEnded();
@@ -169,18 +173,18 @@ static void StartRequest() {
         if (OptionTable[OPTION_PT].set)
             SetWorkerPriorityIndex(s_worker, OptionTable[OPTION_PT].value);
     }
-    SetStatus(text);
+    SetStatus(text.c_str());
 }
 
 static void RunDone(LPARAM text) {
-    const char* loaded;
+    std::string loaded;
     if (s_abortRequest) {
         loaded = LoadStatus(IDS_ABORTED);
         s_abortRequest = false;
     } else {
         loaded = LoadStatus(IDS_ENDED);
     }
-    SetStatus(text ? (const char*)text : loaded);
+    SetStatus(text ? (const char*)text : loaded.c_str());
     StatusBarRunEnded();
     if (s_closing)
         return; // closing owns the handle and waits for the thread's end
@@ -190,30 +194,42 @@ static void RunDone(LPARAM text) {
     EnableStart(TRUE);
 }
 
+// The list types of the save dialog, in the order of ListFormat.
+static const SaveFileType kListTypes[FORMAT_COUNT] = {
+    {"GRX list (*.grx)", "*.grx"},
+    {"aria2 input file (*.aria2)", "*.aria2"},
+    {"curl config (*.curl)", "*.curl"},
+    {"URL list (*.txt)", "*.txt"},
+};
+
+// A URL list holds no destination: its field and label are greyed, and the
+// run ignores them.
+static void ShowListFormat(HWND dialog) {
+    BOOL destination = DialogListFormat(g_settings.Format) != FORMAT_URLS;
+    EnableWindow(GetDlgItem(dialog, IDC_DOWNLOAD_LABEL), destination);
+    EnableWindow(GetDlgItem(dialog, IDC_DOWNLOAD_TO), destination);
+}
+
 static void Browse() {
-    OPENFILENAMEA ofn;
-    memset(&ofn, 0, sizeof ofn);
     // The field's path is offered first (the record's when the field holds
     // more than fits); the user's choice goes to the record only when confirmed.
-    char file[SETTINGS_LONG_TEXT];
-    if (!ReadField(g_mainDialog, IDC_OUTPUT_FILE, file, sizeof file - 1))
-        memcpy(file, g_settings.Filename, sizeof file);
-    ofn.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
-    ofn.hwndOwner = g_mainDialog;
-    ofn.lpstrFilter = "GRX files\0*.grx\0All files\0*.*\0";
-    ofn.nFilterIndex = 1;
-    ofn.lpstrFile = file;
-    ofn.nMaxFile = sizeof file;
-    ofn.lpstrFileTitle = s_fileTitle;
-    ofn.nMaxFileTitle = sizeof s_fileTitle;
-    ofn.lpstrTitle = "GRX output file";
-    ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY;
-    ofn.lpstrDefExt = "grx";
-    if (GetSaveFileNameA(&ofn)) {
-        file[sizeof file - 1] = '\0';
-        memcpy(g_settings.Filename, file, sizeof file);
-        SetDlgItemTextA(g_mainDialog, IDC_OUTPUT_FILE, g_settings.Filename);
+    std::string file;
+    if (!ControlTextWithin(GetDlgItem(g_mainDialog, IDC_OUTPUT_FILE), SETTINGS_LONG_CHARS, &file))
+        file = g_settings.Filename;
+    int type = (int)DialogListFormat(g_settings.Format);
+    if (!ChooseSaveFile(g_mainDialog, "List file", kListTypes, FORMAT_COUNT, &type, &file))
+        return;
+    // The field holds no more than SETTINGS_LONG_CHARS characters: a longer
+    // choice is refused rather than cut.
+    if (Utf16Length(file.data(), file.size()) > SETTINGS_LONG_CHARS) {
+        SetStatus(LoadStatus(IDS_PATH_TOO_LONG).c_str());
+        return;
     }
+    memcpy(g_settings.Filename, file.c_str(), file.size() + 1);
+    g_settings.Format = (uint32_t)type;
+    SetItemText(g_mainDialog, IDC_OUTPUT_FILE, g_settings.Filename);
+    ShowListFormat(g_mainDialog);
+    StatusBarFieldsChanged(); // size and refusals follow the chosen type
 }
 
 // The window rectangle to keep: the restored one for a minimised or
@@ -231,7 +247,7 @@ static RECT NormalWindowRect(HWND window) {
     rect = placement.rcNormalPosition;
     MONITORINFO monitor;
     monitor.cbSize = sizeof monitor;
-    if (GetMonitorInfoA(MonitorFromRect(&rect, MONITOR_DEFAULTTOPRIMARY), &monitor))
+    if (GetMonitorInfoW(MonitorFromRect(&rect, MONITOR_DEFAULTTOPRIMARY), &monitor))
         OffsetRect(&rect, monitor.rcWork.left - monitor.rcMonitor.left,
                    monitor.rcWork.top - monitor.rcMonitor.top);
     return rect;
@@ -262,7 +278,7 @@ static void RestoreWindowRect(HWND dialog) {
     MONITORINFO info;
     info.cbSize = sizeof info;
     LayoutRect work = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    if (GetMonitorInfoA(monitor, &info))
+    if (GetMonitorInfoW(monitor, &info))
         work = {info.rcWork.left, info.rcWork.top, info.rcWork.right, info.rcWork.bottom};
     LayoutRect r = LayoutFitRestored(x, y, g_settings.width, g_settings.height, g_layout.minWidth,
                                      g_layout.minHeight, &work);
@@ -287,7 +303,7 @@ static void Restore(HWND dialog) {
         {IDC_C_END, g_settings.Cend},
     };
     for (const auto& t : texts)
-        SetDlgItemTextA(dialog, t.id, t.text);
+        SetItemText(dialog, t.id, t.text);
     static const uint32_t bits[JOB_VARIABLES] = {FLAG_USE_A, FLAG_USE_B, FLAG_USE_C};
     for (int v = 0; v < JOB_VARIABLES; v++)
         CheckDlgButton(dialog, g_variableControls[v].useId,
@@ -297,24 +313,24 @@ static void Restore(HWND dialog) {
 static void InitDialog(HWND dialog) {
     g_mainDialog = dialog;
     g_layoutDialog = dialog;
-    SendMessageA(dialog, WM_SETICON, ICON_BIG, (LPARAM)LoadIconA(g_instance, "MyWinIcon"));
+    SendMessageW(dialog, WM_SETICON, ICON_BIG, (LPARAM)LoadIconW(g_instance, L"MyWinIcon"));
     LayoutCapture();
 
     DpiAttach(dialog); // the fixed-pitch font of the long fields, for the window's DPI
     SendMessageW(dialog, DM_SETDEFID, IDC_START, 0);
     // No field takes more typed text than the program can store.
     for (const auto& f : kFields)
-        SendDlgItemMessageA(dialog, f.id, EM_LIMITTEXT, (WPARAM)f.capacity, 0);
+        SendDlgItemMessageW(dialog, f.id, EM_LIMITTEXT, (WPARAM)f.capacity, 0);
 
     if (LoadSettings(g_settingsStore))
         Restore(dialog);
+    ShowListFormat(dialog);
 
     if (g_unrecognisedOptions[0] != '\0') {
-        char format[256];
-        if (LoadStringA(g_instance, IDS_BAD_OPTIONS, format, sizeof format) == 0)
-            format[0] = '\0';
+        std::string format = LoadText(IDS_BAD_OPTIONS);
         // Options too long for the status text show as far as they fit, then ..."
-        FormatStatusWithText(s_statusText, sizeof s_statusText, format, g_unrecognisedOptions);
+        FormatStatusWithText(s_statusText, sizeof s_statusText, format.c_str(),
+                             g_unrecognisedOptions);
         SetStatus(s_statusText);
     }
     StatusBarAttach(dialog);
@@ -342,9 +358,9 @@ static void WaitForWorker() {
         if (r != WAIT_OBJECT_0 + 1)
             break; // the thread ended, or the time is up
         MSG msg;
-        while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) {
+        while (PeekMessageW(&msg, NULL, 0, 0, PM_REMOVE)) {
             TranslateMessage(&msg);
-            DispatchMessageA(&msg);
+            DispatchMessageW(&msg);
         }
     }
     CloseHandle(worker);

@@ -26,6 +26,9 @@ void StatusBarAttach(HWND dialog);
 // Every WM_COMMAND of the dialog: an edited text or a clicked box tells the job's line anew.
 void StatusBarCommand(WORD id, WORD code);
 
+// Something else the job depends on changed (the list type): the job's line anew.
+void StatusBarFieldsChanged();
+
 // A run is about to start: shows the bar and starts the timer that reads the
 // counter the run publishes; Start stops being the default button, so that
 // Enter during the run asks for IDOK. Call before the worker exists.
