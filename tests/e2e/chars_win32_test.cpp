@@ -83,7 +83,7 @@ TEST_F(CharsTest, EveryListTypeWritesTheConsoleProgramsBytes) {
     ASSERT_TRUE(ReadBytes(cli, &ignored)) << "no console program at " << cli;
     DeleteSettingsKey();
     std::string folder = FreshFolder("types") + "\\" + kCyrillic;
-    ASSERT_TRUE(CreateFolderWide(folder));
+    ASSERT_TRUE(FreshFolderWide(folder));
     ASSERT_NO_FATAL_FAILURE(Start());
     const struct {
         const char* format; // quorvel-cli's name
@@ -101,7 +101,9 @@ TEST_F(CharsTest, EveryListTypeWritesTheConsoleProgramsBytes) {
         form.use[0] = true;
         form.start[0] = "08";
         form.end[0] = "11";
-        ASSERT_TRUE(FillFormWide(program_, form));
+        Form typed = form;
+        typed.output = ""; // the save dialog's choice fills it
+        ASSERT_TRUE(FillFormWide(program_, typed));
         ASSERT_NO_FATAL_FAILURE(ChooseOutputFile(form.output, false, type));
         EXPECT_EQ("List &file...", Text(Item(program_, IDC_BROWSE)));
         bool urls = type == 3;
@@ -177,14 +179,18 @@ TEST_F(CharsTest, AnOutputPathOf256CharactersOfAnyScriptWorks257IsRefused) {
     DeleteSettingsKey();
     std::string base = FreshFolder("256w");
     const std::string kName = "l.grx";
-    std::string dir;
-    for (size_t n = 0; n < 256 - base.size() - 2 - kName.size(); n++)
-        dir += "\xd0\xb6"; // ж: one unit, two bytes
-    std::string folder = base + "\\" + dir;
+    // Two folders of "ж" (one unit, two bytes: a Linux file name holds at
+    // most 255 bytes) filling the path to 256 units.
+    size_t units = 256 - base.size() - 3 - kName.size();
+    std::string first, second;
+    for (size_t n = 0; n < units; n++)
+        (n < units / 2 ? first : second) += "\xd0\xb6";
+    std::string folder = base + "\\" + first + "\\" + second;
     std::string list = folder + "\\" + kName;
     ASSERT_EQ(256u, Widen(list).size());
     const std::string kLong = "\\\\?\\"; // the prefix that takes paths past MAX_PATH
-    ASSERT_TRUE(CreateFolderWide(kLong + folder));
+    ASSERT_TRUE(FreshFolderWide(kLong + base + "\\" + first));
+    ASSERT_TRUE(FreshFolderWide(kLong + folder));
     ASSERT_NO_FATAL_FAILURE(Start());
     Form form;
     form.url = "http://h/img&A.jpg";

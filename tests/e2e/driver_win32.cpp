@@ -938,10 +938,6 @@ bool WriteBytesWide(const std::string& path, const std::string& bytes) {
     return CloseHandle(file) && ok;
 }
 
-bool CreateFolderWide(const std::string& path) {
-    return CreateDirectoryW(WidePath(path).c_str(), nullptr) != FALSE;
-}
-
 std::vector<std::string> FolderFilesWide(const std::string& folder) {
     std::vector<std::string> names;
     WIN32_FIND_DATAW found;
@@ -955,6 +951,19 @@ std::vector<std::string> FolderFilesWide(const std::string& folder) {
     FindClose(search);
     std::sort(names.begin(), names.end());
     return names;
+}
+
+bool FreshFolderWide(const std::string& path) {
+    if (!CreateDirectoryW(WidePath(path).c_str(), nullptr) &&
+        GetLastError() != ERROR_ALREADY_EXISTS)
+        return false;
+    bool ok = true;
+    for (const std::string& name : FolderFilesWide(path)) {
+        std::wstring file = WidePath(path + "\\" + name);
+        SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+        ok = DeleteFileW(file.c_str()) && ok;
+    }
+    return ok;
 }
 
 namespace {

@@ -197,7 +197,8 @@ bool FillFormWide(const Program& program, const Form& form);
 // Files with names of any script (UTF-8 paths, wide calls).
 bool ReadBytesWide(const std::string& path, std::string* bytes);
 bool WriteBytesWide(const std::string& path, const std::string& bytes);
-bool CreateFolderWide(const std::string& path);
+// Makes the folder if it is missing and removes the files in it.
+bool FreshFolderWide(const std::string& path);
 std::vector<std::string> FolderFilesWide(const std::string& folder);
 // Runs a console program with the arguments (each quoted as the C runtime
 // reads them) and waits for its end; false when it could not start or did

@@ -89,8 +89,9 @@ class ProgramTest : public ::testing::Test {
                 ASSERT_TRUE(SendMessageTimeoutW(types, CB_SETCURSEL, type, 0, SMTO_BLOCK,
                                                 kSendTimeoutMs, &r));
                 ASSERT_EQ((DWORD_PTR)type, r) << "no type " << type;
-                ASSERT_TRUE(SendMessageTimeoutW(save, WM_COMMAND, MAKEWPARAM(kCmb1, CBN_SELCHANGE),
-                                                (LPARAM)types, SMTO_BLOCK, kSendTimeoutMs, &r));
+                for (WORD notice : {CBN_SELCHANGE, CBN_SELENDOK})
+                    ASSERT_TRUE(SendMessageTimeoutW(save, WM_COMMAND, MAKEWPARAM(kCmb1, notice),
+                                                    (LPARAM)types, SMTO_BLOCK, kSendTimeoutMs, &r));
             }
             HWND name = FileNameBox(save);
             ASSERT_TRUE(name) << "no file name box in the save dialog: " << DescribeChildren(save);
