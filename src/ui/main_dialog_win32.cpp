@@ -324,7 +324,6 @@ static void InitDialog(HWND dialog) {
 
     if (LoadSettings(g_settingsStore))
         Restore(dialog);
-    ShowListFormat(dialog);
 
     if (g_unrecognisedOptions[0] != '\0') {
         std::string format = LoadText(IDS_BAD_OPTIONS);
@@ -333,6 +332,7 @@ static void InitDialog(HWND dialog) {
                              g_unrecognisedOptions);
         SetStatus(s_statusText);
     }
+    ShowListFormat(dialog); // the restored list type
     StatusBarAttach(dialog);
 }
 
