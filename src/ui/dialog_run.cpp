@@ -45,6 +45,18 @@ DialogOutcome SayCore(DialogOutcome outcome, char* text, const std::string& said
 
 } // namespace
 
+std::string DialogRefusalText(const RunResult& result, const Job& job) {
+    std::string said = OutcomeText(result, job);
+    if (result.outcome != RUN_REFUSED || result.refusal != REFUSE_CODE_PAGE)
+        return said;
+    // "\"З\" (U+0417) (code page ...": the number goes, the character stays.
+    size_t number = said.find("\" (U+");
+    size_t end = number == std::string::npos ? number : said.find(')', number);
+    if (end != std::string::npos)
+        said.erase(number + 1, end - number);
+    return said;
+}
+
 void StatusSentence(const std::string& said, char* text, size_t size) {
     if (size == 0)
         return;
@@ -124,7 +136,7 @@ DialogOutcome DialogResultText(const RunResult& result, const Job& job, char* te
     case RUN_LINE_TOO_LONG:
         return Say(DIALOG_LINE_TOO_LONG, text, IDS_LINE_TOO_LONG);
     case RUN_REFUSED:
-        return SayCore(DIALOG_REFUSED, text, OutcomeText(result, job));
+        return SayCore(DIALOG_REFUSED, text, DialogRefusalText(result, job));
     case RUN_NO_SPACE: {
         char needed[64], available[64];
         formatSize(result.bytesNeeded, needed, sizeof needed);

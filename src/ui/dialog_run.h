@@ -67,6 +67,11 @@ DialogOutcome RunGeneration(const Settings& settings, const VariableSwitch switc
                             const std::atomic<bool>* cancel, char* resultText,
                             uint64_t* entries = nullptr);
 
+// The core's words for a refusal (OutcomeText), shortened where the status
+// lines need it: a character the GRX list cannot hold is shown, quoted,
+// without its code point number, so that the sentence is read whole.
+std::string DialogRefusalText(const RunResult& result, const Job& job);
+
 // One of the core's sentences as a status text of size bytes: capitalised,
 // and cut, where it must be, between characters, never inside one.
 void StatusSentence(const std::string& said, char* text, size_t size);

@@ -191,7 +191,7 @@ bool FieldsReason(const DialogFields& fields, char* text, size_t size) {
                    (int)DIALOG_MAX_LINE);
     case RUN_REFUSED: {
         // The core's own words, as the run and the console program say it.
-        StatusSentence(OutcomeText(result, job), text, size);
+        StatusSentence(DialogRefusalText(result, job), text, size);
         return true;
     }
     default: // the variables were checked above; a range the core refuses anyway

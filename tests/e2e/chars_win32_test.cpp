@@ -155,16 +155,14 @@ TEST_F(CharsTest, TheGrxListRefusesACharacterItsCodePageLacks) {
     form.start[0] = "1";
     form.end[0] = "3";
     ASSERT_TRUE(FillFormWide(program_, form));
-    std::string expected = "The GRX list cannot hold \"" + lacking + "\"";
-    std::string wayOut = " (code page " + std::to_string(GetACP()) +
-                         "): choose another list type, or change the destination";
-    std::string line = WideStatusPartText(program_, 1);
-    EXPECT_EQ(0u, line.find(expected)) << line;
-    EXPECT_NE(std::string::npos, line.find(wayOut)) << line;
+    std::string expected = "The GRX list cannot hold \"" + lacking + "\" (code page " +
+                           std::to_string(GetACP()) +
+                           "): choose another list type, or change the destination";
+    std::string line;
+    EXPECT_TRUE(WaitUntil([&] { return (line = WideStatusPartText(program_, 1)) == expected; }))
+        << line;
     RunOnce(program_);
-    std::string status = WideStatusPartText(program_, 0);
-    EXPECT_EQ(0u, status.find(expected)) << status;
-    EXPECT_NE(std::string::npos, status.find(wayOut)) << status;
+    EXPECT_EQ(expected, WideStatusPartText(program_, 0));
     std::string bytes;
     ASSERT_TRUE(ReadBytes(list, &bytes));
     EXPECT_EQ(kOld, bytes);

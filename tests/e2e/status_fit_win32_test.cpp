@@ -227,5 +227,32 @@ TEST_F(StatusFitTest, TheResultIsReadWhole) {
     DeleteFileA(form.output.c_str());
 }
 
+// The GRX list's refusal of a character its code page lacks, as the program
+// words it for a destination of Cyrillic text: whole in the job's line as it
+// is typed, and in the result once Start is pressed.
+TEST_F(StatusFitTest, TheCodePageRefusalIsReadWhole) {
+    const std::string kZe = "\xd0\x97"; // З
+    std::wstring ze = Widen(kZe);
+    BOOL lost = FALSE;
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, ze.c_str(), 1, nullptr, 0, nullptr, &lost);
+    if (!lost)
+        GTEST_SKIP() << "the code page holds " << kZe;
+    DeleteSettingsKey();
+    ASSERT_NO_FATAL_FAILURE(Start("-rd"));
+    std::string folder = FreshFolder("fit-codepage");
+    Form form = TwoVariables("u&A&B", ("C:\\" + kZe + "\\d&A&B").c_str());
+    form.output = folder + "\\list.grx";
+    ASSERT_TRUE(FillFormWide(program_, form));
+    std::string line;
+    ASSERT_TRUE(WaitUntil([&] {
+        return (line = WideStatusPartText(program_, 1)).find("cannot hold") != std::string::npos;
+    })) << line;
+    ExpectJobLineFits(line);
+    RunOnce(program_);
+    std::string result = WideStatusPartText(program_, 0);
+    EXPECT_EQ(line, result);
+    ExpectResultFits(result);
+}
+
 } // namespace
 } // namespace e2e

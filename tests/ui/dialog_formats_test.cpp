@@ -137,7 +137,7 @@ TEST(DialogFormats, TheGrxListRefusesACharacterItsCodePageLacks) {
     const Fields f = {"http://h/img&A.jpg", "C:\\\xd0\x97\\img&A.jpg", {{"1", "3"}}};
     char text[RESULT_TEXT_SIZE];
     EXPECT_EQ(RunDialog(f, FORMAT_GRX, out, text), DIALOG_REFUSED);
-    EXPECT_STREQ(text, "The GRX list cannot hold \"\xd0\x97\" (U+0417) (code page 1252): choose "
+    EXPECT_STREQ(text, "The GRX list cannot hold \"\xd0\x97\" (code page 1252): choose "
                        "another list type, or change the destination");
     EXPECT_EQ(Read(out), "old list");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);

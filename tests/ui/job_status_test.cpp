@@ -203,12 +203,16 @@ TEST(JobStatus, ReasonsNameTheVariableAndAgreeWithTheRun) {
         {Fields("", "d&A", {true, "1", "3"}), kEmptyUrl},
         {Fields("&B", "d"), kEmptyUrl},
         {Fields("u&A", "C:\\\xd0\x97\\&A", {true, "1", "3"}),
-         "The GRX list cannot hold \"\xd0\x97\" (U+0417) (code page 1252): choose another list "
+         "The GRX list cannot hold \"\xd0\x97\" (code page 1252): choose another list "
          "type, or change the destination"},
         {Curl(Fields("u&A", "C:\\\xd0\x97\\&A", {true, "1", "3"})), ""},
         {Fields("\xe7\x94\xbb&A", "d&A", {true, "1", "3"}),
-         "The GRX list cannot hold \"\xe7\x94\xbb\" (U+753B) (code page 1252): choose another "
+         "The GRX list cannot hold \"\xe7\x94\xbb\" (code page 1252): choose another "
          "list type, or change the URL"},
+        // Shown without its number where it shows itself; a control character has nothing else.
+        {Fields("u&A", "d\xc2\x85&A", {true, "1", "3"}),
+         "The GRX list cannot hold U+0085 (code page 1252): choose another list type, or change "
+         "the destination"},
         {Fields("u&A", "caf\xc3\xa9&A", {true, "1", "3"}), ""}, // in code page 1252
     };
     for (const Case& c : cases) {
