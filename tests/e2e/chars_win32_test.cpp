@@ -215,5 +215,46 @@ TEST_F(CharsTest, AnOutputPathOf256CharactersOfAnyScriptWorks257IsRefused) {
     EXPECT_EQ((Files{kName, "x" + kName}), FolderFilesWide(kLong + folder));
 }
 
+// In a Russian session (code page 1251; the test e2e_test_ru_RU runs it with
+// a locale built in its own folder) the GRX list holds Cyrillic in that code
+// page, an output file named "café.grx" keeps its name, and the é that the
+// code page lacks is refused in a template.
+TEST_F(CharsTest, InARussianSessionTheGrxListIsInCodePage1251) {
+    if (GetACP() != 1251)
+        GTEST_SKIP() << "code page " << GetACP() << ": e2e_test_ru_RU runs this in code page 1251";
+    DeleteSettingsKey();
+    std::string folder = FreshFolder("ru");
+    ASSERT_TRUE(FreshFolderWide(folder));
+    std::string list = folder + "\\" + kAccented + ".grx";
+    ASSERT_NO_FATAL_FAILURE(Start());
+    Form form;
+    form.url = std::string("http://h/") + kCyrillic + "/&A.jpg";
+    form.destination = std::string("C:\\") + kCyrillic + "\\&A.jpg";
+    form.output = list;
+    form.use[0] = true;
+    form.start[0] = "1";
+    form.end[0] = "2";
+    ASSERT_TRUE(FillFormWide(program_, form));
+    EXPECT_EQ(TEXT_CREATED, RunOnce(program_));
+    const std::string k1251 = "\xc7\xe0\xe3\xf0\xf3\xe7\xea\xe8"; // Загрузки in code page 1251
+    std::string expected;
+    for (const char* a : {"1", "2"})
+        expected += "URL: http://h/" + k1251 + "/" + a + ".jpg\r\nFile: C:\\" + k1251 + "\\" + a +
+                    ".jpg\r\n";
+    std::string written;
+    ASSERT_TRUE(ReadBytesWide(list, &written));
+    EXPECT_EQ(expected, written);
+    EXPECT_EQ(Files{std::string(kAccented) + ".grx"}, FolderFilesWide(folder));
+
+    form.destination = std::string("C:\\") + kAccented + "\\&A.jpg";
+    ASSERT_TRUE(FillFormWide(program_, form));
+    RunOnce(program_);
+    EXPECT_EQ("The GRX list cannot hold \"\xc3\xa9\" (code page 1251): choose another list type, "
+              "or change the destination",
+              WideStatusPartText(program_, 0));
+    ASSERT_TRUE(ReadBytesWide(list, &written));
+    EXPECT_EQ(expected, written);
+}
+
 } // namespace
 } // namespace e2e
