@@ -125,10 +125,26 @@ TEST_F(CharsTest, EveryListTypeWritesTheConsoleProgramsBytes) {
         EXPECT_FALSE(dialogList.empty());
         EXPECT_EQ(cliList, dialogList);
     }
-    // The type chosen last is kept with the rest.
+    ASSERT_NO_FATAL_FAILURE(Close());
+}
+
+// The list type chosen in the save dialog is kept (the registry's Format)
+// and chosen again at the next start, the destination greyed for a URL list.
+TEST_F(CharsTest, TheListTypeIsKeptForTheNextStart) {
+    DeleteSettingsKey();
+    std::string folder = FreshFolder("kept-type");
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(ChooseOutputFile(folder + "\\urls.txt", false, 3));
+    EXPECT_FALSE(IsWindowEnabled(Item(program_, IDC_DOWNLOAD_TO)));
     ASSERT_NO_FATAL_FAILURE(Close());
     ASSERT_NO_FATAL_FAILURE(Start());
     EXPECT_FALSE(IsWindowEnabled(Item(program_, IDC_DOWNLOAD_TO)));
+    EXPECT_FALSE(IsWindowEnabled(Item(program_, IDC_DOWNLOAD_LABEL)));
+    ASSERT_NO_FATAL_FAILURE(ChooseOutputFile(folder + "\\list.grx", false, 0));
+    EXPECT_TRUE(IsWindowEnabled(Item(program_, IDC_DOWNLOAD_TO)));
+    ASSERT_NO_FATAL_FAILURE(Close());
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_TRUE(IsWindowEnabled(Item(program_, IDC_DOWNLOAD_TO)));
     ASSERT_NO_FATAL_FAILURE(Close());
 }
 
