@@ -5,12 +5,13 @@ set -euo pipefail
 
 # Host tools, the MinGW-w64 cross compiler for i686, Wine (32-bit) and a virtual display;
 # CLI11 for the console program, the download clients its tests feed, and the
-# packaging tools of the release.
+# packaging tools of the release; the locale sources from which a test builds
+# the Russian locale it runs the dialog in.
 native_pkgs=(make cmake g++ clang libclang-rt-14-dev clang-format googletest libgtest-dev
              mingw-w64 g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
              wine wine64 fonts-wine xvfb x11-apps imagemagick mawk xauth
              libcli11-dev aria2 curl wget python3 man-db groff-base
-             nsis lintian dpkg-dev fakeroot zip unzip file)
+             nsis lintian dpkg-dev fakeroot zip unzip file locales)
 i386_pkgs=(wine32:i386)
 
 missing=()

@@ -13,6 +13,7 @@
 #include "generate/output_file.h"
 #include "generate/prepared_job.h"
 #include "generate/template.h"
+#include "text/utf.h"
 
 namespace {
 
@@ -499,10 +500,14 @@ EntryShape BuildShape(const PreparedJob& p) {
 
 // ---- checks ----------------------------------------------------------------
 
+// In characters as the dialog's fields count them (UTF-16 units), so that the
+// limit means the same whatever script the templates are typed in. The values
+// are ASCII: their bytes are their characters.
 size_t LongestExpansion(const ParsedTemplate& t, const Job& job) {
     size_t length = 0;
     for (const TemplatePiece& p : t.pieces)
-        length += p.variable < 0 ? p.literal.size() : WidestValue(job.variables[p.variable]);
+        length += p.variable < 0 ? Utf16Length(p.literal.data(), p.literal.size())
+                                 : WidestValue(job.variables[p.variable]);
     return length;
 }
 

@@ -47,7 +47,7 @@ struct Job {
     const char* destination; // destination template; null or "" for none
     JobVariable variables[JOB_VARIABLES];
     ListFormat format;
-    size_t maxLine;         // longest expanded URL or destination allowed; 0: no limit
+    size_t maxLine; // longest expanded URL or destination allowed, in UTF-16 units; 0: no limit
     const char* outputPath; // the list's file; null: standard output
 };
 

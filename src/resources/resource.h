@@ -42,7 +42,6 @@
 #define IDS_THREAD_FAILED 509
 #define IDS_WORKING 510
 #define IDS_LINE_TOO_LONG 511
-#define IDS_LINE_BREAK 520
 #define IDS_NO_SPACE 521
 #define IDS_URL_TOO_LONG 512
 #define IDS_DESTINATION_TOO_LONG 513
@@ -62,7 +61,6 @@
 #define TEXT_THREAD_FAILED "fatal error - thread could not be started"
 #define TEXT_WORKING "working..."
 #define TEXT_LINE_TOO_LONG "Expanded line is longer than 256 characters"
-#define TEXT_LINE_BREAK "A template holds a line break"
 #define TEXT_NO_SPACE "Not enough disk space: the list needs %s, %s are free"
 #define TEXT_URL_TOO_LONG "URL is longer than 256 characters"
 #define TEXT_DESTINATION_TOO_LONG "Download destination is longer than 256 characters"

@@ -67,6 +67,18 @@ std::string Utf16ToUtf8(const char16_t* text, size_t length) {
     return out;
 }
 
+size_t Utf16Length(const char* text, size_t length) {
+    size_t units = 0;
+    for (size_t i = 0; i < length;) {
+        uint32_t cp;
+        size_t used;
+        bool ok = DecodeUtf8(text + i, length - i, &cp, &used);
+        units += ok && cp >= 0x10000 ? 2 : 1; // a bad byte becomes one U+FFFD
+        i += used;
+    }
+    return units;
+}
+
 std::u16string Utf8ToUtf16(const char* text, size_t length, bool* valid) {
     std::u16string out;
     out.reserve(length);

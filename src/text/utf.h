@@ -21,6 +21,10 @@ std::u16string Utf8ToUtf16(const char* text, size_t length, bool* valid = nullpt
 // its own value with *used 1 and false.
 bool DecodeUtf8(const char* text, size_t length, uint32_t* codePoint, size_t* used);
 
+// The number of UTF-16 code units the UTF-8 text becomes (what an edit field
+// counts as characters): Utf8ToUtf16(text, length).size() without building it.
+size_t Utf16Length(const char* text, size_t length);
+
 // Appends the UTF-8 form of a code point (below 0x110000; surrogates too).
 void AppendUtf8(std::string& out, uint32_t codePoint);
 

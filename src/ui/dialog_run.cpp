@@ -26,7 +26,6 @@ const StatusString kStatusStrings[] = {
     {IDS_THREAD_FAILED, TEXT_THREAD_FAILED},
     {IDS_WORKING, TEXT_WORKING},
     {IDS_LINE_TOO_LONG, TEXT_LINE_TOO_LONG},
-    {IDS_LINE_BREAK, TEXT_LINE_BREAK},
     {IDS_NO_SPACE, TEXT_NO_SPACE},
     {IDS_URL_TOO_LONG, TEXT_URL_TOO_LONG},
     {IDS_DESTINATION_TOO_LONG, TEXT_DESTINATION_TOO_LONG},
@@ -43,7 +42,36 @@ DialogOutcome Say(DialogOutcome outcome, char* text, unsigned id) {
     return outcome;
 }
 
+DialogOutcome SayCore(DialogOutcome outcome, char* text, const std::string& said) {
+    StatusSentence(said, text, RESULT_TEXT_SIZE);
+    return outcome;
+}
+
 } // namespace
+
+std::string DialogRefusalText(const RunResult& result, const Job& job) {
+    std::string said = OutcomeText(result, job);
+    if (result.outcome != RUN_REFUSED || result.refusal != REFUSE_CODE_PAGE)
+        return said;
+    // "\"З\" (U+0417) (code page ...": the number goes, the character stays.
+    size_t number = said.find("\" (U+");
+    size_t end = number == std::string::npos ? number : said.find(')', number);
+    if (end != std::string::npos)
+        said.erase(number + 1, end - number);
+    return said;
+}
+
+void StatusSentence(const std::string& said, char* text, size_t size) {
+    if (size == 0)
+        return;
+    size_t n = said.size() < size - 1 ? said.size() : size - 1;
+    while (n > 0 && n < said.size() && (said[n] & 0xC0) == 0x80)
+        n--;
+    memcpy(text, said.data(), n);
+    text[n] = '\0';
+    if (text[0] >= 'a' && text[0] <= 'z')
+        text[0] = (char)(text[0] - 'a' + 'A');
+}
 
 const char* StatusText(unsigned id) {
     for (const StatusString& s : kStatusStrings)
@@ -81,13 +109,17 @@ DialogOutcome DialogVariables(const VariableSwitch switches[JOB_VARIABLES],
     return invalid ? DIALOG_INVALID_NUMBER : DIALOG_CREATED;
 }
 
+ListFormat DialogListFormat(uint32_t stored) {
+    return stored < FORMAT_COUNT ? (ListFormat)stored : FORMAT_GRX;
+}
+
 Job DialogJob(const Settings& settings, const JobVariable variables[JOB_VARIABLES]) {
     Job job;
     job.url = settings.URL;
-    job.destination = settings.DownloadDestination;
+    job.format = DialogListFormat(settings.Format);
+    job.destination = job.format == FORMAT_URLS ? nullptr : settings.DownloadDestination;
     for (int v = 0; v < JOB_VARIABLES; v++)
         job.variables[v] = variables[v];
-    job.format = FORMAT_GRX;
     job.maxLine = DIALOG_MAX_LINE;
     job.outputPath = settings.Filename;
     return job;
@@ -98,7 +130,8 @@ void FormatBytesPlain(U128 bytes, char* text, size_t size) {
     snprintf(text, size, "%s bytes", ToDecimal(bytes, number, sizeof number));
 }
 
-DialogOutcome DialogResultText(const RunResult& result, char* text, ByteSizeFormatter formatSize) {
+DialogOutcome DialogResultText(const RunResult& result, const Job& job, char* text,
+                               ByteSizeFormatter formatSize) {
     switch (result.outcome) {
     case RUN_CREATED:
         return Say(DIALOG_CREATED, text, IDS_CREATED);
@@ -106,8 +139,8 @@ DialogOutcome DialogResultText(const RunResult& result, char* text, ByteSizeForm
         return Say(DIALOG_INVALID_NUMBER, text, IDS_INVALID_NUMBER);
     case RUN_LINE_TOO_LONG:
         return Say(DIALOG_LINE_TOO_LONG, text, IDS_LINE_TOO_LONG);
-    case RUN_REFUSED: // RunDialogJob words the refusals other than a line break
-        return Say(DIALOG_LINE_BREAK, text, IDS_LINE_BREAK);
+    case RUN_REFUSED:
+        return SayCore(DIALOG_REFUSED, text, DialogRefusalText(result, job));
     case RUN_NO_SPACE: {
         char needed[64], available[64];
         formatSize(result.bytesNeeded, needed, sizeof needed);
@@ -140,13 +173,7 @@ DialogOutcome RunDialogJob(const Settings& settings, const VariableSwitch switch
         return Say(checked, resultText, IDS_INVALID_NUMBER);
     Job job = DialogJob(settings, variables);
     RunJob(job, control, r);
-    // The dialog's own text stays for a line break; any other refusal (an
-    // empty URL) is told in the core's words.
-    if (r->outcome == RUN_REFUSED && r->refusal != REFUSE_LINE_BREAK) {
-        snprintf(resultText, RESULT_TEXT_SIZE, "%s", OutcomeText(*r, job).c_str());
-        return DIALOG_REFUSED;
-    }
-    return DialogResultText(*r, resultText, formatSize);
+    return DialogResultText(*r, job, resultText, formatSize);
 }
 
 DialogOutcome RunGeneration(const Settings& settings, const VariableSwitch switches[JOB_VARIABLES],

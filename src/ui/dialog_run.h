@@ -1,6 +1,7 @@
 // The dialog's side of a run, without any window: its fields become a job
-// under the dialog's rules (GRX, values as wide as the typed start text, lines
-// of at most 256 characters), and the run's outcome becomes its status text.
+// under the dialog's rules (the chosen list format, values as wide as the
+// typed start text, lines of at most 256 characters), and the run's outcome
+// becomes its status text.
 #ifndef QUORVEL_DIALOG_RUN_H
 #define QUORVEL_DIALOG_RUN_H
 
@@ -25,11 +26,10 @@ enum DialogOutcome {
     DIALOG_INVALID_NUMBER, // a text is no number, or a start is above its end
     DIALOG_DIGITS_DIFFER,  // start and end texts of different lengths (wins over the above)
     DIALOG_LINE_TOO_LONG,
-    DIALOG_LINE_BREAK, // a template holds a line break
+    DIALOG_REFUSED, // the list format cannot carry the job: the core says why
     DIALOG_NO_SPACE,
     DIALOG_FILE_ERROR,
     DIALOG_CANCELLED,
-    DIALOG_REFUSED, // another refusal of the core (an empty URL): its text
 };
 
 // Fills the three job variables from the switches under the dialog's rules.
@@ -38,7 +38,11 @@ enum DialogOutcome {
 DialogOutcome DialogVariables(const VariableSwitch switches[JOB_VARIABLES],
                               JobVariable variables[JOB_VARIABLES]);
 
-// The dialog's job for the record's templates and output path.
+// The list format the record's Format names; GRX for a value no format has.
+ListFormat DialogListFormat(uint32_t stored);
+
+// The dialog's job for the record's templates, format and output path. A URL
+// list takes no destination: the field is ignored.
 Job DialogJob(const Settings& settings, const JobVariable variables[JOB_VARIABLES]);
 
 // Formats a byte count; the dialog passes the system's own ("295 MB").
@@ -46,8 +50,9 @@ typedef void (*ByteSizeFormatter)(U128 bytes, char* text, size_t size);
 // "83000000 bytes": the count whole, where no formatter is given.
 void FormatBytesPlain(U128 bytes, char* text, size_t size);
 
-// The status text for a run's result (RESULT_TEXT_SIZE bytes).
-DialogOutcome DialogResultText(const RunResult& result, char* text,
+// The status text for a run's result of job (RESULT_TEXT_SIZE bytes). A
+// refusal is told in the core's words, as the console program tells it.
+DialogOutcome DialogResultText(const RunResult& result, const Job& job, char* text,
                                ByteSizeFormatter formatSize = FormatBytesPlain);
 
 // One whole run of the dialog: fields to job, run, status text. The record
@@ -61,6 +66,15 @@ DialogOutcome RunDialogJob(const Settings& settings, const VariableSwitch switch
 DialogOutcome RunGeneration(const Settings& settings, const VariableSwitch switches[JOB_VARIABLES],
                             const std::atomic<bool>* cancel, char* resultText,
                             uint64_t* entries = nullptr);
+
+// The core's words for a refusal (OutcomeText), shortened where the status
+// lines need it: a character the GRX list cannot hold is shown, quoted,
+// without its code point number, so that the sentence is read whole.
+std::string DialogRefusalText(const RunResult& result, const Job& job);
+
+// One of the core's sentences as a status text of size bytes: capitalised,
+// and cut, where it must be, between characters, never inside one.
+void StatusSentence(const std::string& said, char* text, size_t size);
 
 // The text of a status string of the string table.
 const char* StatusText(unsigned id);

@@ -3,6 +3,7 @@
 #include "ui/app_win32.h"
 
 #include "cmdline/cmdline.h"
+#include "text/wide_win32.h"
 #include "ui/info_text.h"
 
 static char InfoText[INFO_TEXT_SIZE];
@@ -13,11 +14,11 @@ INT_PTR ShowInfoDialog(int id, const char* title, const char* version, const cha
                        const char* time) {
     InfoEditId = id;
     FormatInfoHeader(InfoText, sizeof InfoText, title, version, date, time);
-    return DialogBoxParamA(g_instance, "DLG_HELP", g_mainDialog, InfoDialogProc, 0);
+    return DialogBoxParamW(g_instance, L"DLG_HELP", g_mainDialog, InfoDialogProc, 0);
 }
 
 static void ReplaceSelection(const char* piece, void* edit) {
-    SendMessageA((HWND)edit, EM_REPLACESEL, 0, (LPARAM)piece);
+    SendMessageW((HWND)edit, EM_REPLACESEL, 0, (LPARAM)Widen(piece).c_str());
 }
 
 INT_PTR CALLBACK InfoDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
@@ -25,7 +26,7 @@ INT_PTR CALLBACK InfoDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
     case WM_INITDIALOG: {
         InfoDialogWindow = dialog;
         HWND edit = GetDlgItem(dialog, InfoEditId);
-        SendMessageA(edit, EM_SETSEL, 0, -1);
+        SendMessageW(edit, EM_SETSEL, 0, -1);
         EmitInfoPieces(InfoText, OptionTable, OptionCount, ReplaceSelection, edit);
         return TRUE; // focus goes to the first tab stop, "ok"
     }

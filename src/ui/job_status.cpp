@@ -9,6 +9,7 @@
 #include "generate/template.h"
 #include "resources/resource.h"
 #include "settings/settings.h"
+#include "text/utf.h"
 
 namespace {
 
@@ -101,9 +102,11 @@ struct NamedTemplate {
     const char* text;
 };
 
-void Templates(const DialogFields& fields, NamedTemplate out[2]) {
+// The templates the job takes: a URL list takes no destination.
+int Templates(const DialogFields& fields, NamedTemplate out[2]) {
     out[0] = {"URL", OrEmpty(fields.url)};
-    out[1] = {"Download to", OrEmpty(fields.destination)};
+    out[1] = {"Download to", fields.format == FORMAT_URLS ? "" : OrEmpty(fields.destination)};
+    return fields.format == FORMAT_URLS ? 1 : 2;
 }
 
 bool Uses(const ParsedTemplate& parsed, int variable) {
@@ -132,6 +135,7 @@ bool FieldsJob(const DialogFields& fields, Settings* settings, Job* job) {
     if (DialogVariables(fields.variables, variables) != DIALOG_CREATED)
         return false;
     *settings = Settings();
+    settings->Format = (uint32_t)fields.format;
     snprintf(settings->URL, sizeof settings->URL, "%s", OrEmpty(fields.url));
     snprintf(settings->DownloadDestination, sizeof settings->DownloadDestination, "%s",
              OrEmpty(fields.destination));
@@ -188,13 +192,13 @@ const char* FileName(const char* path) {
 bool FieldsReason(const DialogFields& fields, char* text, size_t size) {
     if (size > 0)
         text[0] = '\0';
-    // The run reads no more of a template than the settings record holds.
+    // The run reads no more of a template than its field holds, in the
+    // characters the field counts (UTF-16 units).
     NamedTemplate templates[2];
-    Templates(fields, templates);
-    for (const NamedTemplate& t : templates)
-        if (strlen(t.text) > SETTINGS_LONG_TEXT - 1)
-            return Say(text, size, "%s: the template is longer than %d characters", t.name,
-                       (int)SETTINGS_LONG_TEXT - 1);
+    for (int i = 0, n = Templates(fields, templates); i < n; i++)
+        if (Utf16Length(templates[i].text, strlen(templates[i].text)) > SETTINGS_LONG_CHARS)
+            return Say(text, size, "%s: the template is longer than %d characters",
+                       templates[i].name, (int)SETTINGS_LONG_CHARS);
     for (int v = 0; v < JOB_VARIABLES; v++)
         if (fields.variables[v].enabled && VariableReason(v, fields.variables[v], text, size))
             return true;
@@ -209,11 +213,11 @@ bool FieldsReason(const DialogFields& fields, char* text, size_t size) {
     case RUN_LINE_TOO_LONG:
         return Say(text, size, "%s: a line would be longer than %d characters", name,
                    (int)DIALOG_MAX_LINE);
-    case RUN_REFUSED:
-        if (result.refusal == REFUSE_LINE_BREAK)
-            return Say(text, size, "%s: the template holds a line break", name);
-        // An empty URL and the rest: the core's words, as the run gives them.
-        return Say(text, size, "%s", OutcomeText(result, job).c_str());
+    case RUN_REFUSED: {
+        // The core's own words, as the run and the console program say it.
+        StatusSentence(DialogRefusalText(result, job), text, size);
+        return true;
+    }
     default: // the variables were checked above; a range the core refuses anyway
         return Say(text, size, "%c: start is above end",
                    result.variable >= 0 ? kLetters[result.variable] : '?');

@@ -20,11 +20,13 @@ enum {
 };
 
 // The dialog's fields as typed: the two templates and, per variable, its check
-// box and its start and end texts. Null texts count as empty.
+// box and its start and end texts, and the chosen list format. Null texts
+// count as empty; a URL list ignores the destination.
 struct DialogFields {
     const char* url;
     const char* destination;
     VariableSwitch variables[JOB_VARIABLES];
+    ListFormat format = FORMAT_GRX;
 };
 
 // How numbers and sizes are shown.

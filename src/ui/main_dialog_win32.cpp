@@ -13,6 +13,7 @@
 #include <string>
 
 #include "cmdline/cmdline.h"
+#include "ui/control_text_win32.h"
 #include "ui/dialog_run.h"
 #include "ui/dpi_win32.h"
 #include "resources/resource.h"
@@ -22,6 +23,7 @@
 #include "ui/status_bar_win32.h"
 #include "ui/status_text.h"
 #include "text/wide_win32.h"
+#include "text/utf.h"
 
 HINSTANCE g_instance;
 HWND g_mainDialog;
@@ -34,23 +36,20 @@ static bool s_startStops;   // a run is going: Start reads "Stop"
 static WNDPROC s_startProc; // the Start button's own window procedure
 static std::atomic<bool> s_stopWorker;
 static char s_statusText[STATUS_TEXT_SIZE];
-static char s_statusScratch[256];
-static char s_fileTitle[256];
 
 // How long closing waits for a run to stop before the dialog ends anyway.
 static const DWORD kStopTimeoutMs = 5000;
 
-// A string of the string table, for the wide calls.
-static std::wstring LoadWide(UINT id) {
-    const wchar_t* text = nullptr;
-    int length = LoadStringW(g_instance, id, (LPWSTR)&text, 0); // read-only, in the module
-    return length > 0 && text ? std::wstring(text, length) : Widen(StatusText(id));
+// A string of the string table, or the built-in text where it is missing.
+static std::string LoadStatus(UINT id) {
+    std::string text = LoadText(id);
+    return text.empty() ? std::string(StatusText(id)) : text;
 }
 
 // During a run Start reads "Stop" and stops it; between runs it reads "Start".
 static void SetStartText(bool running) {
-    SetDlgItemTextW(g_mainDialog, IDC_START,
-                    LoadWide(running ? IDS_STOP_BUTTON : IDS_START_BUTTON).c_str());
+    SetItemText(g_mainDialog, IDC_START,
+                LoadStatus(running ? IDS_STOP_BUTTON : IDS_START_BUTTON).c_str());
 }
 
 // During a run Start does not say it is a push button to the dialog manager,
@@ -73,13 +72,7 @@ void SetWorkerPriorityIndex(HANDLE thread, int index) {
 }
 
 static void SetStatus(const char* text) {
-    SetDlgItemTextA(g_mainDialog, IDC_STATUS, text);
-}
-
-static const char* LoadStatus(UINT id) {
-    if (LoadStringA(g_instance, id, s_statusScratch, sizeof s_statusScratch) == 0)
-        s_statusScratch[0] = '\0';
-    return s_statusScratch;
+    SetItemText(g_mainDialog, IDC_STATUS, text);
 }
 
 const VariableControls g_variableControls[JOB_VARIABLES] = {
@@ -106,20 +99,17 @@ static const struct {
     {IDC_C_END, SETTINGS_SHORT_CHARS, g_settings.Cend},
 };
 
-// Reads a field into out (capacity characters and the terminator). The field
-// limits typing to its capacity, but text set by other means (WM_SETTEXT) can
-// be longer: it is read with a byte to spare, so that a longer text is told
-// from one that fits and refused (false, out untouched) instead of being cut.
+// Reads a field into out, in UTF-8: capacity characters (UTF-16 units, as
+// the field counts them) take at most three bytes each, and the terminator.
+// The field limits typing to its capacity, but text set by other means
+// (WM_SETTEXT) can be longer: it is refused (false, out untouched) instead of
+// being cut.
 static bool ReadField(HWND dialog, int id, char* out, int capacity) {
-    char text[SETTINGS_LONG_TEXT + 1];
-    if (capacity + 2 > (int)sizeof text)
+    std::string text;
+    if (!ControlTextWithin(GetDlgItem(dialog, id), (size_t)capacity, &text) ||
+        text.size() > (size_t)capacity * 3)
         return false;
-    text[0] = '\0';
-    GetDlgItemTextA(dialog, id, text, capacity + 2);
-    size_t length = strlen(text);
-    if (length > (size_t)capacity)
-        return false;
-    memcpy(out, text, length + 1);
+    memcpy(out, text.c_str(), text.size() + 1);
     return true;
 }
 
@@ -142,9 +132,13 @@ static UINT ReadRunFields(HWND dialog, VariableSwitch switches[JOB_VARIABLES]) {
         {IDC_DOWNLOAD_TO, s_run.DownloadDestination, IDS_DESTINATION_TOO_LONG},
         {IDC_URL, s_run.URL, IDS_URL_TOO_LONG},
     };
-    for (const auto& t : longTexts)
+    for (const auto& t : longTexts) {
+        // A URL list ignores the destination field, whatever it holds.
+        if (t.id == IDC_DOWNLOAD_TO && DialogListFormat(s_run.Format) == FORMAT_URLS)
+            continue;
         if (!ReadField(dialog, t.id, t.out, SETTINGS_LONG_CHARS))
             return t.tooLong;
+    }
     for (int v = 0; v < JOB_VARIABLES; v++) {
         switches[v].enabled =
             IsDlgButtonChecked(dialog, g_variableControls[v].useId) == BST_CHECKED;
@@ -168,11 +162,13 @@ DWORD WINAPI GenerationWorker(LPVOID) {
     if (tooLong == 0) {
         // Only Stop, or closing, cancels a run.
         if (RunDialogJobWithProgress(s_run, switches, &s_stopWorker, result) == DIALOG_CANCELLED)
-            snprintf(result, sizeof result, "%s", Narrow(LoadWide(IDS_STOPPED)).c_str());
-    } else if (LoadStringA(g_instance, tooLong, result, sizeof result) == 0)
-        snprintf(result, sizeof result, "%s", StatusText(tooLong));
+            snprintf(result, sizeof result, "%s", LoadText(IDS_STOPPED).c_str());
+    } else {
+        std::string text = LoadText(tooLong);
+        StatusSentence(text.empty() ? StatusText(tooLong) : text, result, sizeof result);
+    }
     // Synchronous: the dialog has shown the text before this thread touches it again.
-    SendMessageA(dialog, WM_USER, RUN_DONE_CODE, (LPARAM)result);
+    SendMessageW(dialog, WM_USER, RUN_DONE_CODE, (LPARAM)result);
     return 0;
 }
 
@@ -187,9 +183,8 @@ static bool ConfirmRun() {
     if (!StatusBarQuestion(&question))
         return true;
     asking = true;
-    int answer =
-        MessageBoxW(g_mainDialog, Widen(question).c_str(), LoadWide(IDS_QUESTION_TITLE).c_str(),
-                    MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING);
+    int answer = ShowMessage(g_mainDialog, question.c_str(), LoadStatus(IDS_QUESTION_TITLE).c_str(),
+                             MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING);
     asking = false;
     return answer == IDYES;
 }
@@ -206,9 +201,10 @@ static void StartRequest(WORD id) {
     if (!ConfirmRun())
         return;
     s_stopWorker = false;
-    StatusBarRunStarted(); // before the worker can publish its first count
+    s_run.Format = g_settings.Format; // the type chosen when the run starts
+    StatusBarRunStarted();            // before the worker can publish its first count
     s_worker = CreateThread(NULL, 0, GenerationWorker, NULL, 0, &s_workerId);
-    const char* text;
+    std::string text;
     if (!s_worker) {
         text = LoadStatus(IDS_THREAD_FAILED);
         StatusBarRunEnded();
@@ -220,12 +216,13 @@ static void StartRequest(WORD id) {
         if (OptionTable[OPTION_PT].set)
             SetWorkerPriorityIndex(s_worker, OptionTable[OPTION_PT].value);
     }
-    SetStatus(text);
+    SetStatus(text.c_str());
 }
 
 static void RunDone(LPARAM text) {
     s_startStops = false; // before DM_SETDEFID makes Start the default again
-    SetStatus(text ? (const char*)text : LoadStatus(IDS_ENDED));
+    std::string ended = LoadStatus(IDS_ENDED);
+    SetStatus(text ? (const char*)text : ended.c_str());
     StatusBarRunEnded();
     if (s_closing)
         return; // closing owns the handle and waits for the thread's end
@@ -235,30 +232,42 @@ static void RunDone(LPARAM text) {
     SetStartText(false);
 }
 
+// The list types of the save dialog, in the order of ListFormat.
+static const SaveFileType kListTypes[FORMAT_COUNT] = {
+    {"GRX list (*.grx)", "*.grx"},
+    {"aria2 input file (*.aria2)", "*.aria2"},
+    {"curl config (*.curl)", "*.curl"},
+    {"URL list (*.txt)", "*.txt"},
+};
+
+// A URL list holds no destination: its field and label are greyed, and the
+// run ignores them.
+static void ShowListFormat(HWND dialog) {
+    BOOL destination = DialogListFormat(g_settings.Format) != FORMAT_URLS;
+    EnableWindow(GetDlgItem(dialog, IDC_DOWNLOAD_LABEL), destination);
+    EnableWindow(GetDlgItem(dialog, IDC_DOWNLOAD_TO), destination);
+}
+
 static void Browse() {
-    OPENFILENAMEA ofn;
-    memset(&ofn, 0, sizeof ofn);
     // The field's path is offered first (the record's when the field holds
     // more than fits); the user's choice goes to the record only when confirmed.
-    char file[SETTINGS_LONG_TEXT];
-    if (!ReadField(g_mainDialog, IDC_OUTPUT_FILE, file, sizeof file - 1))
-        memcpy(file, g_settings.Filename, sizeof file);
-    ofn.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
-    ofn.hwndOwner = g_mainDialog;
-    ofn.lpstrFilter = "GRX files\0*.grx\0All files\0*.*\0";
-    ofn.nFilterIndex = 1;
-    ofn.lpstrFile = file;
-    ofn.nMaxFile = sizeof file;
-    ofn.lpstrFileTitle = s_fileTitle;
-    ofn.nMaxFileTitle = sizeof s_fileTitle;
-    ofn.lpstrTitle = "GRX output file";
-    ofn.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY;
-    ofn.lpstrDefExt = "grx";
-    if (GetSaveFileNameA(&ofn)) {
-        file[sizeof file - 1] = '\0';
-        memcpy(g_settings.Filename, file, sizeof file);
-        SetDlgItemTextA(g_mainDialog, IDC_OUTPUT_FILE, g_settings.Filename);
+    std::string file;
+    if (!ControlTextWithin(GetDlgItem(g_mainDialog, IDC_OUTPUT_FILE), SETTINGS_LONG_CHARS, &file))
+        file = g_settings.Filename;
+    int type = (int)DialogListFormat(g_settings.Format);
+    if (!ChooseSaveFile(g_mainDialog, "List file", kListTypes, FORMAT_COUNT, &type, &file))
+        return;
+    // The field holds no more than SETTINGS_LONG_CHARS characters: a longer
+    // choice is refused rather than cut.
+    if (Utf16Length(file.data(), file.size()) > SETTINGS_LONG_CHARS) {
+        SetStatus(LoadStatus(IDS_PATH_TOO_LONG).c_str());
+        return;
     }
+    memcpy(g_settings.Filename, file.c_str(), file.size() + 1);
+    g_settings.Format = (uint32_t)type;
+    SetItemText(g_mainDialog, IDC_OUTPUT_FILE, g_settings.Filename);
+    ShowListFormat(g_mainDialog);
+    StatusBarFieldsChanged(); // size and refusals follow the chosen type
 }
 
 // The window rectangle to keep: the restored one for a minimised or
@@ -276,7 +285,7 @@ static RECT NormalWindowRect(HWND window) {
     rect = placement.rcNormalPosition;
     MONITORINFO monitor;
     monitor.cbSize = sizeof monitor;
-    if (GetMonitorInfoA(MonitorFromRect(&rect, MONITOR_DEFAULTTOPRIMARY), &monitor))
+    if (GetMonitorInfoW(MonitorFromRect(&rect, MONITOR_DEFAULTTOPRIMARY), &monitor))
         OffsetRect(&rect, monitor.rcWork.left - monitor.rcMonitor.left,
                    monitor.rcWork.top - monitor.rcMonitor.top);
     return rect;
@@ -307,7 +316,7 @@ static void RestoreWindowRect(HWND dialog) {
     MONITORINFO info;
     info.cbSize = sizeof info;
     LayoutRect work = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    if (GetMonitorInfoA(monitor, &info))
+    if (GetMonitorInfoW(monitor, &info))
         work = {info.rcWork.left, info.rcWork.top, info.rcWork.right, info.rcWork.bottom};
     LayoutRect r = LayoutFitRestored(x, y, g_settings.width, g_settings.height, g_layout.minWidth,
                                      g_layout.minHeight, &work);
@@ -336,7 +345,7 @@ static void Restore(HWND dialog, bool rect) {
         {IDC_C_END, g_settings.Cend},
     };
     for (const auto& t : texts)
-        SetDlgItemTextA(dialog, t.id, t.text);
+        SetItemText(dialog, t.id, t.text);
     static const uint32_t bits[JOB_VARIABLES] = {FLAG_USE_A, FLAG_USE_B, FLAG_USE_C};
     for (int v = 0; v < JOB_VARIABLES; v++)
         CheckDlgButton(dialog, g_variableControls[v].useId,
@@ -346,7 +355,7 @@ static void Restore(HWND dialog, bool rect) {
 static void InitDialog(HWND dialog) {
     g_mainDialog = dialog;
     g_layoutDialog = dialog;
-    SendMessageA(dialog, WM_SETICON, ICON_BIG, (LPARAM)LoadIconA(g_instance, "MyWinIcon"));
+    SendMessageW(dialog, WM_SETICON, ICON_BIG, (LPARAM)LoadIconW(g_instance, L"MyWinIcon"));
     LayoutCapture();
 
     DpiAttach(dialog); // the fixed-pitch font of the long fields, for the window's DPI
@@ -355,19 +364,19 @@ static void InitDialog(HWND dialog) {
                                              (LONG_PTR)StartButtonProc);
     // No field takes more typed text than the program can store.
     for (const auto& f : kFields)
-        SendDlgItemMessageA(dialog, f.id, EM_LIMITTEXT, (WPARAM)f.capacity, 0);
+        SendDlgItemMessageW(dialog, f.id, EM_LIMITTEXT, (WPARAM)f.capacity, 0);
 
     const uint32_t read = LoadSettings(g_settingsStore);
     Restore(dialog, (read & SETTINGS_RECT_ROWS) == SETTINGS_RECT_ROWS);
 
     if (g_unrecognisedOptions[0] != '\0') {
-        char format[256];
-        if (LoadStringA(g_instance, IDS_BAD_OPTIONS, format, sizeof format) == 0)
-            format[0] = '\0';
+        std::string format = LoadText(IDS_BAD_OPTIONS);
         // Options too long for the status text show as far as they fit, then ..."
-        FormatStatusWithText(s_statusText, sizeof s_statusText, format, g_unrecognisedOptions);
+        FormatStatusWithText(s_statusText, sizeof s_statusText, format.c_str(),
+                             g_unrecognisedOptions);
         SetStatus(s_statusText);
     }
+    ShowListFormat(dialog); // the restored list type
     StatusBarAttach(dialog);
 }
 
@@ -393,9 +402,9 @@ static void WaitForWorker() {
         if (r != WAIT_OBJECT_0 + 1)
             break; // the thread ended, or the time is up
         MSG msg;
-        while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) {
+        while (PeekMessageW(&msg, NULL, 0, 0, PM_REMOVE)) {
             TranslateMessage(&msg);
-            DispatchMessageA(&msg);
+            DispatchMessageW(&msg);
         }
     }
     CloseHandle(worker);

@@ -5,10 +5,13 @@
 
 #include "cmdline/cmdline.h"
 #include "settings/settings_store.h"
+#include "text/wide_win32.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     g_unrecognisedOptions[0] = '\0';
-    ParseCommandLine(CommandTail(GetCommandLineA()), g_unrecognisedOptions);
+    // The options are ASCII; anything else in the tail is shown back as typed.
+    std::string commandLine = Narrow(GetCommandLineW());
+    ParseCommandLine(CommandTail(commandLine.c_str()), g_unrecognisedOptions);
     if (OptionTable[OPTION_RC].set)
         DeleteSettings(g_settingsStore);
     // Deleting happens even when -rd is also given; -rd only stops the load and the save.
@@ -18,6 +21,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
 
     g_instance = instance;
     InitCommonControls();
-    DialogBoxParamA(instance, "DLG_QUORVEL", NULL, MainDialogProc, 0);
+    DialogBoxParamW(instance, L"DLG_QUORVEL", NULL, MainDialogProc, 0);
     return 0;
 }

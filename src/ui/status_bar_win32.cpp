@@ -16,6 +16,7 @@
 #include "settings/settings.h"
 #include "text/wide_win32.h"
 #include "ui/app_win32.h"
+#include "ui/control_text_win32.h"
 #include "ui/dpi_win32.h"
 
 namespace {
@@ -100,11 +101,7 @@ void SetJobLine(const char* text) {
 
 // A control's whole text, in UTF-8.
 std::string FieldText(int id) {
-    HWND field = GetDlgItem(s_dialog, id);
-    int length = GetWindowTextLengthW(field);
-    std::wstring text(length > 0 ? length + 1 : 1, L'\0');
-    int got = GetWindowTextW(field, &text[0], (int)text.size());
-    return Narrow(text.data(), got > 0 ? (size_t)got : 0);
+    return ControlText(GetDlgItem(s_dialog, id));
 }
 
 // The fields as the worker will read them, read here on the dialog's thread;
@@ -120,6 +117,7 @@ void ReadFields(FieldTexts* f) {
     f->destination = FieldText(IDC_DOWNLOAD_TO);
     f->fields.url = f->url.c_str();
     f->fields.destination = f->destination.c_str();
+    f->fields.format = DialogListFormat(g_settings.Format);
     for (int v = 0; v < JOB_VARIABLES; v++) {
         f->texts[v][0] = FieldText(g_variableControls[v].startId);
         f->texts[v][1] = FieldText(g_variableControls[v].endId);
@@ -228,6 +226,12 @@ void StatusBarCommand(WORD id, WORD code) {
     // Only edits send EN_CHANGE; of the buttons, only the three boxes change the job.
     bool box = code == BN_CLICKED && id >= IDC_USE_A && id <= IDC_USE_C;
     if (!s_bar || !(code == EN_CHANGE || box))
+        return;
+    StatusBarFieldsChanged();
+}
+
+void StatusBarFieldsChanged() {
+    if (!s_bar)
         return;
     if (s_running)
         s_changedInRun = true; // the job's line counts the run's entries until it ends

@@ -33,6 +33,9 @@ void StatusBarCommand(WORD id, WORD code);
 // there is nothing to ask.
 bool StatusBarQuestion(std::string* question);
 
+// Something else the job depends on changed (the list type): the job's line anew.
+void StatusBarFieldsChanged();
+
 // A run is about to start: shows the bar and starts the timer that reads the
 // counter the run publishes; Start stops being the default button, so that
 // Enter during the run asks for IDOK. Call before the worker exists.

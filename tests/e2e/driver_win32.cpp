@@ -968,4 +968,180 @@ std::string SystemMessage(DWORD error) {
     return TrimRight(text);
 }
 
+// --- Text of any script -----------------------------------------------------
+
+namespace {
+
+bool SendWide(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+              DWORD_PTR* result = nullptr) {
+    DWORD_PTR r = 0;
+    if (!SendMessageTimeoutW(window, message, wParam, lParam, kSendFlags, kSendTimeoutMs, &r))
+        return false;
+    if (result)
+        *result = r;
+    return true;
+}
+
+std::wstring WidePath(const std::string& path) {
+    return Widen(path);
+}
+
+} // namespace
+
+std::string WideText(HWND window) {
+    DWORD_PTR length = 0;
+    if (!window || !SendWide(window, WM_GETTEXTLENGTH, 0, 0, &length))
+        return "<no answer>";
+    std::vector<wchar_t> buffer(length + 1, L'\0');
+    DWORD_PTR copied = 0;
+    if (!SendWide(window, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()),
+                  &copied))
+        return "<no answer>";
+    return Narrow(buffer.data(), std::min<size_t>(copied, length));
+}
+
+bool SetWideText(HWND window, const std::string& text) {
+    std::wstring wide = Widen(text);
+    DWORD_PTR ok = 0;
+    return window && SendWide(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()), &ok) &&
+           ok;
+}
+
+std::string WideStatusPartText(const Program& program, int part) {
+    HWND bar = Item(program, part == 1 ? IDC_JOB_STATUS : IDC_STATUS);
+    if (part == 1)
+        part = 0;
+    DWORD_PTR packed = 0;
+    if (!SendWide(bar, SB_GETTEXTLENGTHW, part, 0, &packed))
+        return "<no answer>";
+    std::vector<wchar_t> local(LOWORD(packed) + 1, L'\0');
+    HANDLE process = program.process.hProcess;
+    SIZE_T bytes = local.size() * sizeof(wchar_t);
+    void* remote =
+        VirtualAllocEx(process, nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    if (!remote)
+        return "<no buffer in the program>";
+    std::string text = "<no answer>";
+    SIZE_T got = 0;
+    if (SendWide(bar, SB_GETTEXTW, part, reinterpret_cast<LPARAM>(remote)) &&
+        ReadProcessMemory(process, remote, local.data(), bytes, &got)) {
+        local.back() = L'\0';
+        text = Narrow(local.data());
+    }
+    VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    return text;
+}
+
+bool FillFormWide(const Program& program, const Form& form) {
+    static const int kUse[3] = {IDC_USE_A, IDC_USE_B, IDC_USE_C};
+    static const int kStart[3] = {IDC_A_START, IDC_B_START, IDC_C_START};
+    static const int kEnd[3] = {IDC_A_END, IDC_B_END, IDC_C_END};
+    bool ok = SetWideText(Item(program, IDC_URL), form.url) &&
+              SetWideText(Item(program, IDC_DOWNLOAD_TO), form.destination) &&
+              SetWideText(Item(program, IDC_OUTPUT_FILE), form.output);
+    for (int v = 0; v < 3; v++)
+        ok = ok && SetChecked(Item(program, kUse[v]), form.use[v]) &&
+             SetWideText(Item(program, kStart[v]), form.start[v]) &&
+             SetWideText(Item(program, kEnd[v]), form.end[v]);
+    return ok;
+}
+
+bool ReadBytesWide(const std::string& path, std::string* bytes) {
+    bytes->clear();
+    HANDLE file =
+        CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    char buffer[65536];
+    DWORD got = 0;
+    bool ok = true;
+    while ((ok = ReadFile(file, buffer, sizeof buffer, &got, nullptr) != 0) && got > 0)
+        bytes->append(buffer, got);
+    CloseHandle(file);
+    return ok;
+}
+
+bool WriteBytesWide(const std::string& path, const std::string& bytes) {
+    HANDLE file = CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    bool ok = WriteFile(file, bytes.data(), (DWORD)bytes.size(), &written, nullptr) &&
+              written == bytes.size();
+    return CloseHandle(file) && ok;
+}
+
+std::vector<std::string> FolderFilesWide(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(WidePath(folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            names.push_back(Narrow(found.cFileName));
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool FreshFolderWide(const std::string& path) {
+    if (!CreateDirectoryW(WidePath(path).c_str(), nullptr) &&
+        GetLastError() != ERROR_ALREADY_EXISTS)
+        return false;
+    bool ok = true;
+    for (const std::string& name : FolderFilesWide(path)) {
+        std::wstring file = WidePath(path + "\\" + name);
+        SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+        ok = DeleteFileW(file.c_str()) && ok;
+    }
+    return ok;
+}
+
+namespace {
+
+// One argument as the C runtime's command-line parser reads it back.
+std::wstring QuotedArgument(const std::wstring& arg) {
+    std::wstring quoted = L"\"";
+    size_t backslashes = 0;
+    for (wchar_t c : arg) {
+        if (c == L'\\') {
+            backslashes++;
+            continue;
+        }
+        quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted.append(backslashes * 2, L'\\');
+    return quoted + L"\"";
+}
+
+} // namespace
+
+bool RunConsoleProgram(const std::string& program, const std::vector<std::string>& args,
+                       DWORD* exitCode, DWORD timeoutMs) {
+    std::wstring line = QuotedArgument(Widen(program));
+    for (const std::string& arg : args)
+        line += L" " + QuotedArgument(Widen(arg));
+    std::vector<wchar_t> mutableLine(line.begin(), line.end());
+    mutableLine.push_back(L'\0');
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(nullptr, mutableLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                        nullptr, nullptr, &startup, &process))
+        return false;
+    bool ended = WaitForSingleObject(process.hProcess, timeoutMs) == WAIT_OBJECT_0;
+    if (!ended)
+        TerminateProcess(process.hProcess, 1);
+    GetExitCodeProcess(process.hProcess, exitCode);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return ended;
+}
+
 } // namespace e2e

@@ -210,6 +210,26 @@ std::vector<std::string> FolderFolders(const std::string& folder);
 // The system's message text for an error code, trailing blanks and line breaks removed.
 std::string SystemMessage(DWORD error);
 
+// Text of any script, in UTF-8, through the wide calls (the functions above
+// go through the ANSI code page, which holds only some characters).
+std::string WideText(HWND window);
+bool SetWideText(HWND window, const std::string& text);
+// A part of the status lines (as StatusPartText) through SB_GETTEXTW.
+std::string WideStatusPartText(const Program& program, int part);
+// The same texts into the program's fields through the wide calls.
+bool FillFormWide(const Program& program, const Form& form);
+// Files with names of any script (UTF-8 paths, wide calls).
+bool ReadBytesWide(const std::string& path, std::string* bytes);
+bool WriteBytesWide(const std::string& path, const std::string& bytes);
+// Makes the folder if it is missing and removes the files in it.
+bool FreshFolderWide(const std::string& path);
+std::vector<std::string> FolderFilesWide(const std::string& folder);
+// Runs a console program with the arguments (each quoted as the C runtime
+// reads them) and waits for its end; false when it could not start or did
+// not end within timeoutMs. *exitCode gets its status.
+bool RunConsoleProgram(const std::string& program, const std::vector<std::string>& args,
+                       DWORD* exitCode, DWORD timeoutMs = kWaitTimeoutMs);
+
 } // namespace e2e
 
 #endif

@@ -64,23 +64,38 @@ class ProgramTest : public ::testing::Test {
         return false;
     }
 
-    // Through the "GRX file" button: types path into the save dialog and
-    // confirms it, or cancels the dialog when path is empty. An existing file
-    // is confirmed in the question whether to replace it when replace is set.
-    void ChooseOutputFile(const std::string& path, bool replace = false) {
-        std::string before = Text(Item(program_, IDC_OUTPUT_FILE));
+    // Through the "List file..." button: types path (any script) into the
+    // save dialog, chooses the list type of index type (0 GRX, 1 aria2, 2 curl,
+    // 3 URL list; -1 leaves it) in "Save as type" and confirms, or cancels the
+    // dialog when path is empty. An existing file is confirmed in the question
+    // whether to replace it when replace is set.
+    void ChooseOutputFile(const std::string& path, bool replace = false, int type = -1) {
+        std::string before = WideText(Item(program_, IDC_OUTPUT_FILE));
         ASSERT_TRUE(PostClick(program_.dialog, IDC_BROWSE));
         HWND save = nullptr;
         ASSERT_TRUE(WaitUntil([&] {
-            save = FindProcessWindow(program_.process.dwProcessId, "#32770", "GRX output file");
+            save = FindProcessWindow(program_.process.dwProcessId, "#32770", "List file");
             return save != nullptr;
-        })) << "no save dialog \"GRX output file\"";
+        })) << "no save dialog \"List file\"";
         if (path.empty()) {
             ASSERT_TRUE(PostClick(save, IDCANCEL));
         } else {
+            if (type >= 0) {
+                // "Save as type" (cmb1): the selection and the notice a user's choice sends.
+                const int kCmb1 = 0x470;
+                HWND types = GetDlgItem(save, kCmb1);
+                ASSERT_TRUE(types) << "no list of types in the save dialog";
+                DWORD_PTR r = 0;
+                ASSERT_TRUE(SendMessageTimeoutW(types, CB_SETCURSEL, type, 0, SMTO_BLOCK,
+                                                kSendTimeoutMs, &r));
+                ASSERT_EQ((DWORD_PTR)type, r) << "no type " << type;
+                for (WORD notice : {CBN_SELCHANGE, CBN_SELENDOK})
+                    ASSERT_TRUE(SendMessageTimeoutW(save, WM_COMMAND, MAKEWPARAM(kCmb1, notice),
+                                                    (LPARAM)types, SMTO_BLOCK, kSendTimeoutMs, &r));
+            }
             HWND name = FileNameBox(save);
             ASSERT_TRUE(name) << "no file name box in the save dialog: " << DescribeChildren(save);
-            ASSERT_TRUE(SetText(name, path));
+            ASSERT_TRUE(SetWideText(name, path));
             ASSERT_TRUE(PostClick(save, IDOK));
             if (replace) {
                 ASSERT_NO_FATAL_FAILURE(AnswerReplaceQuestion(save));
@@ -90,8 +105,10 @@ class ProgramTest : public ::testing::Test {
         // Once the save dialog is gone, a message to the dialog is served only
         // after the button's command has been handled.
         std::string expected = path.empty() ? before : path;
-        EXPECT_TRUE(WaitUntil([&] { return Text(Item(program_, IDC_OUTPUT_FILE)) == expected; }))
-            << "output file field: " << Text(Item(program_, IDC_OUTPUT_FILE));
+        EXPECT_TRUE(WaitUntil([&] {
+            return WideText(Item(program_, IDC_OUTPUT_FILE)) == expected;
+        })) << "output file field: "
+            << WideText(Item(program_, IDC_OUTPUT_FILE));
     }
 
     // The question whether to replace an existing file: a message box of the

@@ -81,7 +81,7 @@ class MainDialogTest : public ProgramTest {
 // --- One run, from typing to the file on disk -------------------------------
 
 // The road of one run: templates typed, A ticked from '01' to '03', the output
-// file picked with "GRX file", Start pressed, Exit.
+// file picked with "List file...", Start pressed, Exit.
 TEST_F(MainDialogTest, RoadOfOneRunWritesTheListByteForByte) {
     DeleteSettingsKey();
     std::string folder = FreshFolder("road");

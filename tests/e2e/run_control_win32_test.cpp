@@ -239,7 +239,7 @@ TEST_F(RunControlTest, AnEmptyUrlIsRefused) {
     form.url = "";
     ASSERT_TRUE(WriteBytes(form.output, kOldList));
     ASSERT_TRUE(FillForm(program_, form));
-    const std::string kRefusal = "every entry's URL would be empty: the URL template is empty or "
+    const std::string kRefusal = "Every entry's URL would be empty: the URL template is empty or "
                                  "holds only variables that are off";
     EXPECT_TRUE(WaitUntil([&] { return Part1() == kRefusal; })) << Part1();
     EXPECT_EQ(kRefusal, RunOnce(program_));

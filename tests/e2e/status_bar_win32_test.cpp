@@ -160,12 +160,12 @@ TEST_F(StatusBarTest, TheJobsLineStandsOnTheStatusBarAtEveryWidth) {
     EXPECT_EQ("", Part0());
 }
 
-// Part 1 follows what is typed: the refusal of the empty form, the job's size
-// once it can run, and the size again after every change.
+// Part 1 follows what is typed: the core's refusal of the empty form, the
+// job's size once it can run, and the size again after every change.
 TEST_F(StatusBarTest, PartOneTellsTheSizeAfterTypingRanges) {
     DeleteSettingsKey();
     ASSERT_NO_FATAL_FAILURE(Start("-rd"));
-    ExpectPart1("every entry's URL would be empty: the URL template is empty or holds only "
+    ExpectPart1("Every entry's URL would be empty: the URL template is empty or holds only "
                 "variables that are off");
 
     Form form;

@@ -187,7 +187,7 @@ TEST_F(StatusFitTest, TheResultIsReadWhole) {
     // The longest texts of the kinds the run can end with.
     ExpectResultFits(TEXT_DESTINATION_TOO_LONG);
     ExpectResultFits(TEXT_STOPPED);
-    ExpectResultFits("every entry's URL would be empty: the URL template is empty or holds only "
+    ExpectResultFits("Every entry's URL would be empty: the URL template is empty or holds only "
                      "variables that are off");
     ExpectResultFits("Not enough disk space: the list needs " + Count(5153960755200ull) +
                      " EB, 999 GB are free");
@@ -227,6 +227,33 @@ TEST_F(StatusFitTest, TheResultIsReadWhole) {
     Release();
     EXPECT_TRUE(WaitForRunEnd(program_, 120000));
     DeleteFileA(form.output.c_str());
+}
+
+// The GRX list's refusal of a character its code page lacks, as the program
+// words it for a destination of Cyrillic text: whole in the job's line as it
+// is typed, and in the result once Start is pressed.
+TEST_F(StatusFitTest, TheCodePageRefusalIsReadWhole) {
+    const std::string kZe = "\xd0\x97"; // З
+    std::wstring ze = Widen(kZe);
+    BOOL lost = FALSE;
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, ze.c_str(), 1, nullptr, 0, nullptr, &lost);
+    if (!lost)
+        GTEST_SKIP() << "the code page holds " << kZe;
+    DeleteSettingsKey();
+    ASSERT_NO_FATAL_FAILURE(Start("-rd"));
+    std::string folder = FreshFolder("fit-codepage");
+    Form form = TwoVariables("u&A&B", ("C:\\" + kZe + "\\d&A&B").c_str());
+    form.output = folder + "\\list.grx";
+    ASSERT_TRUE(FillFormWide(program_, form));
+    std::string line;
+    ASSERT_TRUE(WaitUntil([&] {
+        return (line = WideStatusPartText(program_, 1)).find("cannot hold") != std::string::npos;
+    })) << line;
+    ExpectJobLineFits(line);
+    RunOnce(program_);
+    std::string result = WideStatusPartText(program_, 0);
+    EXPECT_EQ(line, result);
+    ExpectResultFits(result);
 }
 
 } // namespace

@@ -291,6 +291,17 @@ TEST(CheckJob, NamesTheBadRangeAndTheLongLine) {
     job.url = "0123456789012&A";
     EXPECT_EQ(CheckJob(job, &r), RUN_LINE_TOO_LONG);
     EXPECT_FALSE(r.inDestination);
+    // Characters as an edit field counts them: "З" takes two bytes and one
+    // unit, "😀" four bytes and two units (in a curl config: GRX's code page
+    // would refuse them).
+    job.format = FORMAT_CURL;
+    job.url = "\xd0\x97\xd0\x97\xd0\x97\xd0\x97\xd0\x97\xd0\x97\xd0\x97\xd0\x97\xd0\x97\xd0\x97\xd0"
+              "\x97\xd0\x97&A";
+    EXPECT_EQ(CheckJob(job, &r), RUN_CREATED); // 12 + 4 = 16
+    job.url = "\xf0\x9f\x98\x80\xf0\x9f\x98\x80\xf0\x9f\x98\x80\xf0\x9f\x98\x80\xf0\x9f\x98\x80\xf0"
+              "\x9f\x98\x80&Ax";
+    EXPECT_EQ(CheckJob(job, &r), RUN_LINE_TOO_LONG); // 12 + 4 + 1 = 17
+    EXPECT_FALSE(r.inDestination);
 }
 
 TEST(CountJob, CountsAllThreeVariablesAtTheirWidest) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "text/utf.h"
 
 namespace {
@@ -52,6 +54,21 @@ TEST(Utf, InvalidBytesAreReplacedAndReported) {
         bool valid = true;
         EXPECT_EQ(U16(c.bytes, &valid), c.expected) << c.bytes;
         EXPECT_FALSE(valid) << c.bytes;
+    }
+}
+
+// The length in UTF-16 units equals the length of the conversion, for random
+// bytes that mix valid sequences of every length with broken ones.
+TEST(Utf, Utf16LengthIsTheConversionsLength) {
+    std::mt19937 rng(16);
+    const char* const pieces[] = {
+        "a",    "\xC3\xA9", "\xE7\x94\xBB", "\xF0\x9F\x98\x80", "\xED\xA0\x80", "\x80",
+        "\xC3", "\xF0\x9F", "\xFF"};
+    for (int round = 0; round < 2000; round++) {
+        std::string text;
+        for (int i = 0, n = rng() % 12; i < n; i++)
+            text += pieces[rng() % (sizeof pieces / sizeof pieces[0])];
+        ASSERT_EQ(Utf16Length(text.data(), text.size()), U16(text).size()) << text;
     }
 }
 

@@ -309,7 +309,7 @@ TEST_F(RunTest, ListEqualsTheReferenceExpansionOfEveryCombination) {
         if (!someUrl) {
             // A list of empty URLs is refused, in the core's words, and nothing is written.
             EXPECT_EQ(outcome, DIALOG_REFUSED) << "'" << tmpl[0] << "'";
-            EXPECT_STREQ(result_, "every entry's URL would be empty: the URL template is empty "
+            EXPECT_STREQ(result_, "Every entry's URL would be empty: the URL template is empty "
                                   "or holds only variables that are off");
             EXPECT_EQ(Read(out), "before");
             refused++;

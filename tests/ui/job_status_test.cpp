@@ -11,6 +11,7 @@
 #include <string>
 
 #include "../generate/reference_expand.h"
+#include "text/utf.h"
 #include "ui/job_status.h"
 
 namespace {
@@ -85,13 +86,18 @@ std::string Warning(const DialogFields& f) {
 // Whether a run of the fields would get past its checks: the dialog's own
 // rules and the core's check of its job.
 bool RunAccepts(const DialogFields& f) {
-    // The dialog's run refuses a template longer than its record holds.
-    if (strlen(f.url) > SETTINGS_LONG_TEXT - 1 || strlen(f.destination) > SETTINGS_LONG_TEXT - 1)
+    // The dialog's run refuses a template longer than its field holds, in
+    // the field's characters (UTF-16 units); a URL list reads no destination.
+    std::u16string url = Utf8ToUtf16(f.url, strlen(f.url));
+    std::u16string destination = Utf8ToUtf16(f.destination, strlen(f.destination));
+    if (url.size() > SETTINGS_LONG_CHARS ||
+        (f.format != FORMAT_URLS && destination.size() > SETTINGS_LONG_CHARS))
         return false;
     JobVariable vars[JOB_VARIABLES];
     if (DialogVariables(f.variables, vars) != DIALOG_CREATED)
         return false;
     Settings settings = {};
+    settings.Format = f.format;
     snprintf(settings.URL, sizeof settings.URL, "%s", f.url);
     snprintf(settings.DownloadDestination, sizeof settings.DownloadDestination, "%s",
              f.destination);
@@ -106,7 +112,27 @@ const std::string kUrl250 = std::string(250, 'u') + "&A";    // 257
 const std::string kDest250 = std::string(250, 'd') + "&a";   // 257
 const std::string kDestLit = std::string(252, 'd') + "&&&&"; // 256 characters, as long as read
 
-const char kEmptyUrl[] = "every entry's URL would be empty: the URL template is empty or holds "
+std::string Repeat(const char* piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; i++)
+        text += piece;
+    return text;
+}
+const std::string kCyrillic256 = Repeat("\xd0\x97", 256); // "З": two bytes, one unit
+const std::string kCyrillic257 = Repeat("\xd0\x97", 257);
+const std::string kCyrillic249A = Repeat("\xd0\x97", 249) + "&A"; // 256 with a 7-digit A
+const std::string kCyrillic250A = Repeat("\xd0\x97", 250) + "&A"; // 257
+const std::string kEmoji128 = Repeat("\xf0\x9f\x98\x80", 128);    // U+1F600: two units each
+const std::string kEmoji128x = kEmoji128 + "x";
+DialogFields Curl(DialogFields f) {
+    f.format = FORMAT_CURL;
+    return f;
+}
+DialogFields Urls(DialogFields f) {
+    f.format = FORMAT_URLS;
+    return f;
+}
+const char kEmptyUrl[] = "Every entry's URL would be empty: the URL template is empty or holds "
                          "only variables that are off";
 
 TEST(JobStatus, ReasonsNameTheVariableAndAgreeWithTheRun) {
@@ -164,6 +190,37 @@ TEST(JobStatus, ReasonsNameTheVariableAndAgreeWithTheRun) {
         {Fields(kUrl257.c_str(), "d"), "URL: the template is longer than 256 characters"},
         {Fields("u", kDest257.c_str()), "Download to: the template is longer than 256 characters"},
         {Fields(kUrl250.c_str(), "d"), ""}, // A off: "&A" expands to nothing
+        // Characters as the field counts them, whatever their UTF-8 bytes (in
+        // a curl config, which holds them all).
+        {Curl(Fields(kCyrillic256.c_str(), "d")), ""},
+        {Curl(Fields(kCyrillic257.c_str(), "d")),
+         "URL: the template is longer than 256 characters"},
+        {Curl(Fields("u", kCyrillic257.c_str())),
+         "Download to: the template is longer than 256 characters"},
+        {Curl(Fields(kEmoji128.c_str(), "d")), ""}, // 128 surrogate pairs: 256 units
+        {Curl(Fields(kEmoji128x.c_str(), "d")), "URL: the template is longer than 256 characters"},
+        {Curl(Fields(kCyrillic249A.c_str(), "d", {true, "0000000", "0000009"})), ""},
+        {Curl(Fields(kCyrillic250A.c_str(), "d", {true, "0000000", "0000009"})),
+         "URL: a line would be longer than 256 characters"},
+        // A URL list ignores the destination field, however long.
+        {Urls(Fields("u&A", kDest257.c_str(), {true, "1", "3"})), ""},
+        // The core's refusals, in its words: an empty URL, a character the
+        // GRX list's code page (1252 off Windows) lacks.
+        {Fields("", "C:\\dl\\f.jpg"), kEmptyUrl},
+        {Fields("", "d&A", {true, "1", "3"}), kEmptyUrl},
+        {Fields("&B", "d"), kEmptyUrl},
+        {Fields("u&A", "C:\\\xd0\x97\\&A", {true, "1", "3"}),
+         "The GRX list cannot hold \"\xd0\x97\" (code page 1252): choose another list "
+         "type, or change the destination"},
+        {Curl(Fields("u&A", "C:\\\xd0\x97\\&A", {true, "1", "3"})), ""},
+        {Fields("\xe7\x94\xbb&A", "d&A", {true, "1", "3"}),
+         "The GRX list cannot hold \"\xe7\x94\xbb\" (code page 1252): choose another "
+         "list type, or change the URL"},
+        // Shown without its number where it shows itself; a control character has nothing else.
+        {Fields("u&A", "d\xc2\x85&A", {true, "1", "3"}),
+         "The GRX list cannot hold U+0085 (code page 1252): choose another list type, or change "
+         "the destination"},
+        {Fields("u&A", "caf\xc3\xa9&A", {true, "1", "3"}), ""}, // in code page 1252
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("url \"") + c.fields.url + "\"");
@@ -474,11 +531,13 @@ TEST(JobStatus, ResultTexts) {
     refused.bytesNeeded = MakeU128(295000000);
     refused.bytesFree = 120000000;
     char text[RESULT_TEXT_SIZE];
-    EXPECT_EQ(DialogResultText(refused, text, TestSize), DIALOG_NO_SPACE);
+    Job job = {};
+    job.url = "u";
+    EXPECT_EQ(DialogResultText(refused, job, text, TestSize), DIALOG_NO_SPACE);
     EXPECT_EQ(std::string(text), "Not enough disk space: the list needs 295 MB, 120 MB are free");
     // Beyond what a 64-bit count holds, in exabytes still exact to the unit.
     refused.bytesNeeded = U128{(uint64_t)75 << 32, 0};
-    DialogResultText(refused, text, TestSize);
+    DialogResultText(refused, job, text, TestSize);
     EXPECT_EQ(std::string(text),
               "Not enough disk space: the list needs 5,153,960,755,200 EB, 120 MB are free");
 }
