@@ -62,10 +62,10 @@ expect() {
 expect "Cyrillic URL" $'https://ru.wikipedia.org/wiki/Москва_1\nhttps://ru.wikipedia.org/wiki/Москва_2\n' \
     -- -f urls -A 1:2 "https://ru.wikipedia.org/wiki/${cyrillic}_&A"
 expect "CJK URL" $'http://h/画像/a.jpg\nhttp://h/画像/b.jpg\n' -- -f urls -A a:b "http://h/$cjk/&A.jpg"
-expect "accented URL, blanks inside" $'http://h/café crème/07\nhttp://h/café crème/08\n' \
+expect "accented URL, blanks inside (percent-encoded)" $'http://h/café%20crème/07\nhttp://h/café%20crème/08\n' \
     -- -f urls -A 07:08 "http://h/$accented/&A"
 expect "a character beyond 16 bits" $'http://h/😀1\n' -- -f urls -A 1:1 "http://h/$astral&A"
-expect "quotes and backslashes on the command line" $'http://h/"q" a\\b\\\\c"/1\n' \
+expect "quotes and backslashes on the command line" $'http://h/"q"%20a\\b\\\\c"/1\n' \
     -- -f urls -A 1:1 'http://h/"q" a\b\\c"/&A'
 
 # ---- any -o name: the file has that name and the list, and is alone ----
