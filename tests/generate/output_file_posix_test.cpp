@@ -549,8 +549,16 @@ TEST_F(OutputFileDirect, AClosedOrReadOnlyDescriptorIsAnError) {
     EXPECT_EQ(Names(folder_), std::set<std::string>{"out.txt"});
 }
 
+// The most a pipe may hold for an unprivileged process, or 0 when unknown.
+int PipeMaxSize() {
+    std::ifstream in("/proc/sys/fs/pipe-max-size");
+    int size = 0;
+    return in >> size ? size : 0;
+}
+
 // A pipe whose reader sleeps: the write waits until an interrupt ends it, at
-// once, with EINTR; the pipe stays blocking for the others that share it.
+// once, with EINTR; the pipe stays blocking for the others that share it. The
+// pipe is widened to 1 MiB where the system allows it.
 TEST_F(OutputFileDirect, AnInterruptEndsTheWaitForAPipesReader) {
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
@@ -558,9 +566,12 @@ TEST_F(OutputFileDirect, AnInterruptEndsTheWaitForAPipesReader) {
     OutputFile file;
     uint32_t error = 0;
     ASSERT_TRUE(OpenOutput(path.c_str(), &file, &error)) << strerror((int)error);
+    if (PipeMaxSize() >= (1 << 20)) {
+        EXPECT_GE(fcntl(ends[1], F_GETPIPE_SZ), 1 << 20);
+    }
     bool wrote = true;
     std::thread run([&] {
-        std::string block(1 << 20, 'x'); // far more than a pipe holds
+        std::string block(8 << 20, 'x'); // far more than a pipe holds, widened or not
         wrote = WriteOutput(&file, block.data(), block.size(), &error);
     });
     usleep(200000);
