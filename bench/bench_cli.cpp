@@ -76,35 +76,43 @@ int main() {
     std::string cli = std::string(QUORVEL_CLI_PATH) + " -q -f aria2 -A 000:999 -B 000:999 " +
                       Quoted(kUrl) + " " + Quoted(kDestination);
 
-    // A new file each time (the old one removed first, by both), an existing
-    // file replaced, and a pipe. Replacing differs: cat truncates the file and
-    // writes it again, quorvel-cli renames a complete list over it (on ext4 a
-    // rename over a file also starts writing the new one back to disk). Ours
-    // and cat take turns within each round, so that both meet much the same
-    // load on a busy machine; mawk, ten times slower, runs fewer rounds.
-    std::string fresh = "rm -f " + ours + " && ", freshCopy = "rm -f " + copy + " && ",
-                freshAwk = "rm -f " + awk + " && ";
+    // A new file each time, an existing file replaced, and a pipe. Before each
+    // timed run, and not timed, the file to be new is removed and the disk is
+    // brought up to date (sync), so that no run waits for an earlier one's
+    // write-back: removing a file that is being written back waits for it.
+    // Replacing differs: cat truncates the file and writes it again,
+    // quorvel-cli renames a complete list over it (on ext4 a rename over a
+    // file also starts writing the new one back to disk, within the rename).
+    // Ours and cat take turns within each round, so that both meet much the
+    // same load on a busy machine; mawk, ten times slower, runs fewer rounds.
     double ourNew = 1e30, ourReplace = 1e30, ourPipe = 1e30;
     double catNew = 1e30, catReplace = 1e30, catPipe = 1e30;
+    double awkNew = 1e30, awkReplace = 1e30, awkPipe = 1e30;
     for (int i = 0; i < kRounds; i++) {
         struct Turn {
             double* best;
-            std::string command;
-        } turns[] = {{&ourNew, fresh + cli + " -o " + ours},
-                     {&catNew, freshCopy + "cat " + ours + " >" + copy},
-                     {&ourReplace, cli + " -o " + ours},
-                     {&catReplace, "cat " + ours + " >" + copy},
-                     {&ourPipe, cli + " | cat >/dev/null"},
-                     {&catPipe, "cat " + ours + " | cat >/dev/null"}};
+            std::string prepare, command;
+        } turns[] = {
+            {&ourNew, "rm -f " + ours, cli + " -o " + ours},
+            {&catNew, "rm -f " + copy, "cat " + ours + " >" + copy},
+            {&ourReplace, "", cli + " -o " + ours},
+            {&catReplace, "", "cat " + ours + " >" + copy},
+            {&ourPipe, "", cli + " | cat >/dev/null"},
+            {&catPipe, "", "cat " + ours + " | cat >/dev/null"},
+            {&awkNew, "rm -f " + awk, "mawk -f " + script + " >" + awk},
+            {&awkReplace, "", "mawk -f " + script + " >" + awk},
+            {&awkPipe, "", "mawk -f " + script + " | cat >/dev/null"},
+        };
         for (const Turn& t : turns) {
+            if (t.best == &awkNew && i >= kAwkRounds)
+                break;
+            if (system((t.prepare.empty() ? "sync" : t.prepare + " && sync").c_str()) != 0)
+                return 1;
             double seconds = BestOf(1, t.command);
             if (seconds < *t.best)
                 *t.best = seconds;
         }
     }
-    double awkNew = BestOf(kAwkRounds, freshAwk + "mawk -f " + script + " >" + awk);
-    double awkReplace = BestOf(kAwkRounds, "mawk -f " + script + " >" + awk);
-    double awkPipe = BestOf(kAwkRounds, "mawk -f " + script + " | cat >/dev/null");
     bool same = system(("cmp -s " + ours + " " + awk).c_str()) == 0;
 
     printf("quorvel-cli: 1,000,000 entries of an aria2 list (%lld bytes), best of %d runs\n",
