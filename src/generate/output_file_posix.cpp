@@ -199,8 +199,8 @@ static bool OpenDescriptor(int n, OutputFile* file, uint32_t* error) {
     }
     int fd = -1;
     struct stat st;
-    bool pipe = fstat(n, &st) == 0 && S_ISFIFO(st.st_mode);
-    if (pipe) {
+    bool isPipe = fstat(n, &st) == 0 && S_ISFIFO(st.st_mode);
+    if (isPipe) {
         char self[64];
         snprintf(self, sizeof self, "/proc/self/fd/%d", n);
         fd = open(self, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
@@ -211,7 +211,7 @@ static bool OpenDescriptor(int n, OutputFile* file, uint32_t* error) {
         *error = (uint32_t)errno;
         return false;
     }
-    if (pipe)
+    if (isPipe)
         WidenPipe(fd);
     file->handle = fd;
     file->direct = true;
