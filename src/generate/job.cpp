@@ -1012,8 +1012,8 @@ RunOutcome RunPrepared(const PreparedJob& p, const JobSlice* slice, const RunCon
         return RUN_FILE_ERROR;
     }
     uint64_t freeBytes = 0;
+    JobCount count = CountPrepared(p, slice); // exact, in constant time
     if (job.outputPath && OutputFreeSpace(job.outputPath, &freeBytes)) {
-        JobCount count = CountPrepared(p, slice);
         if (count.overflow || !FitsU64(count.bytes) || count.bytes.lo > freeBytes) {
             result->outcome = RUN_NO_SPACE;
             result->bytesNeeded = count.overflow ? U128{UINT64_MAX, UINT64_MAX} : count.bytes;
@@ -1028,6 +1028,8 @@ RunOutcome RunPrepared(const PreparedJob& p, const JobSlice* slice, const RunCon
         result->error = error;
         return RUN_FILE_ERROR;
     }
+    if (!count.overflow && FitsU64(count.bytes))
+        ReserveOutput(&file, count.bytes.lo);
     FileSinkContext context = {&file};
     ListSink sink = {&context, WriteToFile};
     RunOutcome outcome = WritePrepared(p, slice, sink, control, result);
