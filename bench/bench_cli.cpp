@@ -25,7 +25,8 @@ const char* kDestination = "/srv/dl/photos/&A/&B.jpg";
 const char* kAwk = "BEGIN { for (a = 0; a < 1000; a++) for (b = 0; b < 1000; b++) "
                    "printf \"http://www.example.org/photos/%03d/img%03d.jpg\\n"
                    " dir=/srv/dl/photos/%03d\\n out=%03d.jpg\\n\", a, b, a, b }";
-const int kRounds = 5;
+const int kRounds = 15;
+const int kAwkRounds = 3;
 
 std::string Quoted(const std::string& text) {
     return "'" + text + "'";
@@ -75,21 +76,43 @@ int main() {
     std::string cli = std::string(QUORVEL_CLI_PATH) + " -q -f aria2 -A 000:999 -B 000:999 " +
                       Quoted(kUrl) + " " + Quoted(kDestination);
 
-    // A new file each time (the old one removed first, by both), an existing
-    // file replaced, and a pipe. Replacing differs: cat truncates the file and
-    // writes it again, quorvel-cli renames a complete list over it (on ext4 a
-    // rename over a file also starts writing the new one back to disk).
-    std::string fresh = "rm -f " + ours + " && ", freshCopy = "rm -f " + copy + " && ",
-                freshAwk = "rm -f " + awk + " && ";
-    double ourNew = BestOf(kRounds, fresh + cli + " -o " + ours);
-    double ourReplace = BestOf(kRounds, cli + " -o " + ours);
-    double ourPipe = BestOf(kRounds, cli + " | cat >/dev/null");
-    double catNew = BestOf(kRounds, freshCopy + "cat " + ours + " >" + copy);
-    double catReplace = BestOf(kRounds, "cat " + ours + " >" + copy);
-    double catPipe = BestOf(kRounds, "cat " + ours + " | cat >/dev/null");
-    double awkNew = BestOf(kRounds, freshAwk + "mawk -f " + script + " >" + awk);
-    double awkReplace = BestOf(kRounds, "mawk -f " + script + " >" + awk);
-    double awkPipe = BestOf(kRounds, "mawk -f " + script + " | cat >/dev/null");
+    // A new file each time, an existing file replaced, and a pipe. Before each
+    // timed run, and not timed, the file to be new is removed and the disk is
+    // brought up to date (sync), so that no run waits for an earlier one's
+    // write-back: removing a file that is being written back waits for it.
+    // Replacing differs: cat truncates the file and writes it again,
+    // quorvel-cli renames a complete list over it (on ext4 a rename over a
+    // file also starts writing the new one back to disk, within the rename).
+    // Ours and cat take turns within each round, so that both meet much the
+    // same load on a busy machine; mawk, ten times slower, runs fewer rounds.
+    double ourNew = 1e30, ourReplace = 1e30, ourPipe = 1e30;
+    double catNew = 1e30, catReplace = 1e30, catPipe = 1e30;
+    double awkNew = 1e30, awkReplace = 1e30, awkPipe = 1e30;
+    for (int i = 0; i < kRounds; i++) {
+        struct Turn {
+            double* best;
+            std::string prepare, command;
+        } turns[] = {
+            {&ourNew, "rm -f " + ours, cli + " -o " + ours},
+            {&catNew, "rm -f " + copy, "cat " + ours + " >" + copy},
+            {&ourReplace, "", cli + " -o " + ours},
+            {&catReplace, "", "cat " + ours + " >" + copy},
+            {&ourPipe, "", cli + " | cat >/dev/null"},
+            {&catPipe, "", "cat " + ours + " | cat >/dev/null"},
+            {&awkNew, "rm -f " + awk, "mawk -f " + script + " >" + awk},
+            {&awkReplace, "", "mawk -f " + script + " >" + awk},
+            {&awkPipe, "", "mawk -f " + script + " | cat >/dev/null"},
+        };
+        for (const Turn& t : turns) {
+            if (t.best == &awkNew && i >= kAwkRounds)
+                break;
+            if (system((t.prepare.empty() ? "sync" : t.prepare + " && sync").c_str()) != 0)
+                return 1;
+            double seconds = BestOf(1, t.command);
+            if (seconds < *t.best)
+                *t.best = seconds;
+        }
+    }
     bool same = system(("cmp -s " + ours + " " + awk).c_str()) == 0;
 
     printf("quorvel-cli: 1,000,000 entries of an aria2 list (%lld bytes), best of %d runs\n",
@@ -101,8 +124,8 @@ int main() {
            awkPipe);
     printf("  quorvel-cli / cat: %.2fx new file, %.2fx replacing, %.2fx pipe (target: 1.1x)\n",
            ourNew / catNew, ourReplace / catReplace, ourPipe / catPipe);
-    printf("  mawk / quorvel-cli: %.1fx new file, %.1fx pipe\n", awkNew / ourNew,
-           awkPipe / ourPipe);
+    printf("  mawk / quorvel-cli: %.1fx new file, %.1fx pipe (mawk: best of %d runs)\n",
+           awkNew / ourNew, awkPipe / ourPipe, kAwkRounds);
     printf("  same bytes as mawk: %s\n", same ? "yes" : "NO");
 
     struct Size {

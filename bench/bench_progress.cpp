@@ -23,11 +23,12 @@ namespace {
 const int kRounds = 15;
 const uint64_t kEntries = 10000000;
 
-// The processor time of the calling thread: what the run itself costs, apart
-// from the time it waits for a processor on a busy machine.
-double ThreadCpu() {
+// The processor time of the process: what the run itself costs (its writing
+// thread included, and the reader's few polls), apart from the time it waits
+// for a processor on a busy machine.
+double ProcessCpu() {
     timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return t.tv_sec + t.tv_nsec / 1e9;
 }
 
@@ -58,9 +59,9 @@ Times Run(const char* path, bool publish, uint64_t* polls) {
     RunControl control = {nullptr, publish ? &progress : nullptr};
     RunResult result;
     char text[RESULT_TEXT_SIZE];
-    double t0 = Now(), c0 = ThreadCpu();
+    double t0 = Now(), c0 = ProcessCpu();
     DialogOutcome outcome = RunDialogJob(settings, sw, &control, text, &result);
-    Times t = {Now() - t0, ThreadCpu() - c0};
+    Times t = {Now() - t0, ProcessCpu() - c0};
     done = true;
     if (reader.joinable())
         reader.join();

@@ -7,6 +7,10 @@
 
 #include <string.h>
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "generate/codepage.h"
@@ -633,44 +637,210 @@ U128 PrefixBytes(const PreparedJob& p, const ShapeSizes& sizes, U128 m, bool* ov
 
 // ---- writing ---------------------------------------------------------------
 
-enum { WRITE_BUFFER_SIZE = 256 * 1024 };
+// The list goes out in blocks of 1 MiB: few calls, and few wake-ups of a
+// pipe's reader. Once a list passes one block, a second thread writes the full
+// blocks while this one fills the next, so that making the bytes never waits
+// for write(). The blocks go round a ring, so memory stays the same whatever
+// the length of the list. A short list is written by the run's own thread.
+enum {
+    BLOCK_SIZE = 1 << 20,
+    BLOCK_COUNT = 3,
+    COPY_STEP = 32,    // see CopyEntry
+    SHORT_ENTRY = 512, // entries up to this size go by CopyEntry
+};
+
+struct Block {
+    char* data;
+    size_t used;
+    uint64_t entries; // entries complete at its end, for the progress counter
+};
 
 struct Writer {
     const ListSink* sink;
-    std::vector<char> buffer;
-    size_t used;
+    const RunControl* control;
+    std::unique_ptr<char[]> memory; // the blocks; not cleared, so a short list touches little
+    Block blocks[BLOCK_COUNT];
+    Block* current;   // the block being filled
+    uint64_t entries; // entries complete so far
+    bool threaded;    // the writing thread runs
+    bool tried;       // starting it was tried (it may fail: then one thread writes)
+    std::thread thread;
+    // From here on shared with the writing thread, under the mutex.
+    std::mutex mutex;
+    std::condition_variable changed;
+    uint64_t handed;  // blocks handed over (ring position: handed % BLOCK_COUNT)
+    uint64_t written; // blocks written
+    bool finished;    // no block follows those handed over
+    bool abandoned;   // cancelled: the blocks not yet written are dropped
     bool failed;
     uint32_t error;
-    uint64_t bytes;
+    uint64_t bytes; // bytes written
 };
 
-void Flush(Writer& w) {
-    if (!w.failed && w.used > 0 &&
-        !w.sink->write(w.sink->context, w.buffer.data(), w.used, &w.error))
-        w.failed = true;
-    if (!w.failed)
-        w.bytes += w.used;
-    w.used = 0;
+void Publish(const RunControl* control, uint64_t entries, uint64_t bytes) {
+    if (control && control->progress) {
+        control->progress->entries.store(entries, std::memory_order_relaxed);
+        control->progress->bytes.store(bytes, std::memory_order_relaxed);
+    }
 }
 
-void Emit(Writer& w, const char* data, size_t size) {
-    if (w.used + size > w.buffer.size()) {
-        Flush(w);
-        if (size > w.buffer.size()) { // an entry larger than the buffer goes out whole
-            if (!w.failed && !w.sink->write(w.sink->context, data, size, &w.error))
-                w.failed = true;
-            if (!w.failed)
-                w.bytes += size;
+void OpenWriter(Writer& w, const ListSink& sink, const RunControl* control) {
+    w.sink = &sink;
+    w.control = control;
+    const size_t stride = BLOCK_SIZE + COPY_STEP; // room for CopyEntry past the end
+    w.memory.reset(new char[stride * BLOCK_COUNT]);
+    for (int i = 0; i < BLOCK_COUNT; i++)
+        w.blocks[i] = Block{w.memory.get() + (size_t)i * stride, 0, 0};
+    w.current = &w.blocks[0];
+    w.entries = 0;
+    w.threaded = false;
+    w.tried = false;
+    w.handed = 0;
+    w.written = 0;
+    w.finished = false;
+    w.abandoned = false;
+    w.failed = false;
+    w.error = 0;
+    w.bytes = 0;
+}
+
+// The writing thread: the blocks in the order handed over, until the last one
+// or until the run is cancelled or a write fails.
+void WriteBlocks(Writer* w) {
+    std::unique_lock<std::mutex> lock(w->mutex);
+    for (;;) {
+        w->changed.wait(lock,
+                        [w] { return w->written < w->handed || w->finished || w->abandoned; });
+        if (w->abandoned || w->written == w->handed)
+            return;
+        const Block& b = w->blocks[w->written % BLOCK_COUNT];
+        uint64_t bytes = w->bytes + b.used;
+        lock.unlock();
+        uint32_t error = 0;
+        bool ok = b.used == 0 || w->sink->write(w->sink->context, b.data, b.used, &error);
+        if (ok)
+            Publish(w->control, b.entries, bytes);
+        lock.lock();
+        if (!ok) {
+            w->failed = true;
+            w->error = error;
+            w->changed.notify_all();
             return;
         }
+        w->bytes = bytes;
+        w->written++;
+        w->changed.notify_all();
     }
-    memcpy(w.buffer.data() + w.used, data, size);
-    w.used += size;
+}
+
+bool StartWritingThread(Writer& w) {
+    try {
+        w.thread = std::thread(WriteBlocks, &w);
+        return true;
+    } catch (...) { // no thread to be had: the run writes its blocks itself
+        return false;
+    }
+}
+
+// Hands the current block over to be written (last: it ends the list) and
+// takes a free one. False once a write has failed.
+bool HandOver(Writer& w, bool last) {
+    Block& b = *w.current;
+    b.entries = w.entries;
+    if (!w.tried && !last) { // the list passes one block: worth a thread
+        w.tried = true;
+        w.threaded = StartWritingThread(w);
+    }
+    if (!w.threaded) {
+        if (w.failed)
+            return false;
+        if (b.used > 0 && !w.sink->write(w.sink->context, b.data, b.used, &w.error)) {
+            w.failed = true;
+            return false;
+        }
+        w.bytes += b.used;
+        Publish(w.control, b.entries, w.bytes);
+        b.used = 0;
+        return true;
+    }
+    std::unique_lock<std::mutex> lock(w.mutex);
+    w.handed++;
+    w.finished = last;
+    w.changed.notify_all();
+    if (last)
+        return true;
+    w.changed.wait(lock, [&w] { return w.handed - w.written < BLOCK_COUNT || w.failed; });
+    if (w.failed)
+        return false;
+    w.current = &w.blocks[w.handed % BLOCK_COUNT];
+    w.current->used = 0;
+    return true;
+}
+
+// Copies bytes into the blocks, handing over each one that fills.
+bool EmitSplit(Writer& w, const char* data, size_t size) {
+    for (;;) {
+        Block& b = *w.current;
+        size_t n = size < BLOCK_SIZE - b.used ? size : BLOCK_SIZE - b.used;
+        memcpy(b.data + b.used, data, n);
+        b.used += n;
+        data += n;
+        size -= n;
+        if (size == 0)
+            return true;
+        if (!HandOver(w, false))
+            return false;
+    }
+}
+
+inline bool Emit(Writer& w, const char* data, size_t size) {
+    Block& b = *w.current;
+    if (size > BLOCK_SIZE - b.used)
+        return EmitSplit(w, data, size);
+    memcpy(b.data + b.used, data, size);
+    b.used += size;
+    return true;
+}
+
+// Copies a short entry in steps of COPY_STEP bytes, each a few vector moves
+// once compiled: much faster than a call to memcpy for the entries of a list,
+// a hundred bytes or so each. Reads and writes up to COPY_STEP - 1 bytes past
+// size, for which the entry's image and every block have room.
+inline void CopyEntry(char* to, const char* from, size_t size) {
+    for (size_t i = 0; i < size; i += COPY_STEP)
+        memcpy(to + i, from + i, COPY_STEP);
+}
+
+// Emit for an entry's image (which has CopyEntry's room after its bytes).
+inline bool EmitEntry(Writer& w, const char* data, size_t size) {
+    Block& b = *w.current;
+    if (size > SHORT_ENTRY || size > BLOCK_SIZE - b.used)
+        return Emit(w, data, size);
+    CopyEntry(b.data + b.used, data, size);
+    b.used += size;
+    return true;
+}
+
+// Ends the writing, with the last block when complete (the list is whole);
+// otherwise the blocks not yet written are dropped, and the thread ends after
+// the write under way. Then nothing else touches w.
+void CloseWriter(Writer& w, bool complete) {
+    if (complete)
+        HandOver(w, true);
+    if (!w.threaded)
+        return;
+    if (!complete) {
+        std::lock_guard<std::mutex> lock(w.mutex);
+        w.abandoned = true;
+        w.changed.notify_all();
+    }
+    w.thread.join();
 }
 
 // One entry with its variables' values in place.
 struct EntryImage {
-    std::string bytes;
+    std::string bytes; // the entry, then COPY_STEP bytes of room for CopyEntry
+    size_t size;       // the entry's bytes
     std::vector<size_t> slots[JOB_VARIABLES];
     char text[JOB_VARIABLES][16];
     size_t length[JOB_VARIABLES];
@@ -688,6 +858,8 @@ void BuildImage(EntryImage& image, const EntryShape& shape) {
             image.bytes.append(image.text[seg.variable], image.length[seg.variable]);
         }
     }
+    image.size = image.bytes.size();
+    image.bytes.append(COPY_STEP, '\0');
 }
 
 // Puts the variable's new value in place; rebuilds the image when its width
@@ -729,13 +901,6 @@ void NextValue(EntryImage& image, const EntryShape& shape, const JobVariable& va
     for (size_t s = 0, count = image.slots[v].size(); s < count; s++)
         for (size_t k = i - 1; k < length; k++)
             bytes[offsets[s] + k] = text[k];
-}
-
-void Publish(const RunControl* control, uint64_t entries, uint64_t bytes) {
-    if (control && control->progress) {
-        control->progress->entries.store(entries, std::memory_order_relaxed);
-        control->progress->bytes.store(bytes, std::memory_order_relaxed);
-    }
 }
 
 struct FileSinkContext {
@@ -835,13 +1000,8 @@ RunOutcome WritePrepared(const PreparedJob& p, const JobSlice* slice, const List
     const JobSlice& s = slice ? *slice : whole;
 
     Writer w;
-    w.sink = &sink;
-    w.buffer.resize(WRITE_BUFFER_SIZE);
-    w.used = 0;
-    w.failed = false;
-    w.error = 0;
-    w.bytes = 0;
-    Emit(w, shape.header.data(), shape.header.size());
+    OpenWriter(w, sink, control);
+    bool ok = Emit(w, shape.header.data(), shape.header.size());
 
     // The odometer starts at the slice's first entry, its digits computed.
     const JobVariable* vars = p.job.variables;
@@ -857,10 +1017,9 @@ RunOutcome WritePrepared(const PreparedJob& p, const JobSlice* slice, const List
     BuildImage(image, shape);
 
     const std::atomic<bool>* cancel = control ? control->cancel : nullptr;
-    uint64_t entries = 0, published = 0;
     bool cancelled = false;
     U128 left = s.count;
-    while (!IsZero(left) && !cancelled && !w.failed) {
+    while (ok && !IsZero(left) && !cancelled) {
         // At most 2^64 - 1 entries a round: more take longer than anyone waits.
         uint64_t round = FitsU64(left) ? left.lo : UINT64_MAX;
         left = Sub(left, MakeU128(round));
@@ -869,7 +1028,7 @@ RunOutcome WritePrepared(const PreparedJob& p, const JobSlice* slice, const List
                 cancelled = true;
                 break;
             }
-            if (i > 0 || entries > 0) { // the next entry: the odometer turns
+            if (i > 0 || w.entries > 0) { // the next entry: the odometer turns
                 for (int v = JOB_VARIABLES - 1; v >= 0; v--) {
                     if (++digit[v] < n[v]) {
                         NextValue(image, shape, vars[v], v, ValueAt(vars[v], digit[v]));
@@ -880,21 +1039,17 @@ RunOutcome WritePrepared(const PreparedJob& p, const JobSlice* slice, const List
                         SetValue(image, shape, vars[v], v, vars[v].start);
                 }
             }
-            Emit(w, image.bytes.data(), image.bytes.size());
-            entries++;
-            if (w.failed)
+            if (!EmitEntry(w, image.bytes.data(), image.size)) {
+                ok = false;
                 break;
-            if (w.bytes != published) { // a buffer went out: tell the watcher
-                Publish(control, entries, w.bytes);
-                published = w.bytes;
             }
+            w.entries++;
         }
     }
-    if (!cancelled)
-        Flush(w);
-    result->entries = entries;
+    CloseWriter(w, ok && !cancelled);
+    result->entries = w.entries;
     result->bytes = w.bytes;
-    Publish(control, entries, w.bytes);
+    Publish(control, w.entries, w.bytes);
     if (cancelled) {
         result->outcome = RUN_CANCELLED;
         return RUN_CANCELLED;
@@ -920,8 +1075,8 @@ RunOutcome RunPrepared(const PreparedJob& p, const JobSlice* slice, const RunCon
         return RUN_FILE_ERROR;
     }
     uint64_t freeBytes = 0;
+    JobCount count = CountPrepared(p, slice); // exact, in constant time
     if (job.outputPath && OutputFreeSpace(job.outputPath, &freeBytes)) {
-        JobCount count = CountPrepared(p, slice);
         if (count.overflow || !FitsU64(count.bytes) || count.bytes.lo > freeBytes) {
             result->outcome = RUN_NO_SPACE;
             result->bytesNeeded = count.overflow ? U128{UINT64_MAX, UINT64_MAX} : count.bytes;
@@ -936,6 +1091,8 @@ RunOutcome RunPrepared(const PreparedJob& p, const JobSlice* slice, const RunCon
         result->error = error;
         return RUN_FILE_ERROR;
     }
+    if (!count.overflow && FitsU64(count.bytes))
+        ReserveOutput(&file, count.bytes.lo);
     FileSinkContext context = {&file};
     ListSink sink = {&context, WriteToFile};
     RunOutcome outcome = WritePrepared(p, slice, sink, control, result);

@@ -92,7 +92,7 @@ struct RunResult {
 };
 
 // What a running job publishes, for a progress display on another thread.
-// Relaxed atomics, updated at every buffer flush: no lock, no message.
+// Relaxed atomics, updated at every block written: no lock, no message.
 struct RunProgress {
     std::atomic<uint64_t> entries{0};
     std::atomic<uint64_t> bytes{0};
@@ -105,7 +105,9 @@ struct RunControl {
 };
 
 // Where WriteList puts the list's bytes. write returns false with the
-// platform's error code on failure, which ends the list.
+// platform's error code on failure, which ends the list. A list longer than
+// one block (1 MiB) is written by a thread of the run's own: write is then
+// called on that thread, one call at a time and in the list's order.
 struct ListSink {
     void* context;
     bool (*write)(void* context, const void* data, size_t size, uint32_t* error);

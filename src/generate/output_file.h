@@ -47,6 +47,13 @@ bool CloseOutput(OutputFile* file, bool commit, uint32_t* error);
 // device, standard output, a volume that does not say).
 bool OutputFreeSpace(const char* path, uint64_t* freeBytes);
 
+// Reserves room on disk for a list of size bytes about to be written to the
+// new temporary file (not the file's size, which grows as it is written):
+// writing into reserved room is faster. Best effort: nothing happens for a
+// device or standard output, on a system or file system without it, or when
+// the room cannot be had (the writing then meets the error, if any).
+void ReserveOutput(OutputFile* file, uint64_t size);
+
 // Names a temporary file in the folder of path ("~qv" and eight hex digits of
 // tag). False when the name does not fit size.
 bool FormatTempPath(char* out, size_t size, const char* path, unsigned tag);

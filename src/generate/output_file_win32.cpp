@@ -456,6 +456,11 @@ uint32_t BrokenPipeError() {
     return ERROR_NO_DATA; // "The pipe is being closed."
 }
 
+void ReserveOutput(OutputFile*, uint64_t) {
+    // NTFS allocates as the file grows; reserving ahead (SetFileValidData)
+    // needs a privilege the program does not ask for.
+}
+
 bool OutputFreeSpace(const char* path, uint64_t* freeBytes) {
     if (!path || IsWindowsDeviceName(path))
         return false;

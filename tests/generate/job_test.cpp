@@ -2,10 +2,13 @@
 // computed from their index.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <stdio.h>
 
 #include <random>
 #include <string>
+#include <thread>
 
 #include "generate/job.h"
 #include "generate/prepared_job.h"
@@ -471,6 +474,133 @@ TEST(WriteList, StopsAtCancelAndReportsSinkErrors) {
     EXPECT_EQ(WriteList(job, sink, &control, &r), RUN_CREATED);
     EXPECT_EQ(progress.entries.load(), 1000000u);
     EXPECT_EQ(progress.bytes.load(), out.size());
+}
+
+// A sink that keeps what it is given and checks, at each call, that the
+// progress counter tells the bytes written before it; it may be slow, fail at
+// a call or ask for a stop at a call (as the dialog's Stop button does).
+struct Recorder {
+    std::string out;
+    size_t calls = 0;
+    bool slow = false;
+    size_t failAt = 0;   // 1-based; 0: never
+    size_t cancelAt = 0; // 1-based; 0: never
+    std::atomic<bool>* cancel = nullptr;
+    RunProgress* progress = nullptr;
+    bool progressBehind = true; // the counter never ran ahead of the bytes written
+};
+
+bool Record(void* context, const void* data, size_t size, uint32_t* error) {
+    Recorder& r = *(Recorder*)context;
+    r.calls++;
+    if (r.progress && r.progress->bytes.load() != r.out.size())
+        r.progressBehind = false;
+    if (r.slow)
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+    if (r.calls == r.cancelAt)
+        r.cancel->store(true);
+    if (r.calls == r.failAt) {
+        *error = 28;
+        return false;
+    }
+    r.out.append((const char*)data, size);
+    return true;
+}
+
+// The list as the brute force writes it: every entry expanded from its index.
+std::string ExpandedList(const PreparedJob& p) {
+    std::string list, url, destination;
+    for (uint64_t i = 0; i < p.entries.lo; i++) {
+        ExpandPrepared(p, MakeU128(i), &url, &destination);
+        list += p.job.format == FORMAT_GRX ? "URL: " + url + "\r\nFile: " + destination + "\r\n"
+                                           : url + "\n";
+    }
+    return list;
+}
+
+// Lists of several megabytes pass the run's blocks: written by its second
+// thread, slow sink or fast, with entries short and longer than a block,
+// they are the brute force's bytes, and the progress counter follows the
+// bytes written.
+TEST(WriteList, LongListsAreTheExpansionOfEveryEntry) {
+    const std::string huge = "http://h/" + std::string(1536 * 1024, 'x') + "/&A";
+    struct Case {
+        const char* name;
+        Job job;
+        bool slow;
+    } cases[] = {
+        {"urls",
+         MakeJob(FORMAT_URLS, "http://h/&A/&B.jpg", nullptr, Numbers(0, 199, 3),
+                 Numbers(0, 999, 0)),
+         false},
+        {"urls, a slow sink",
+         MakeJob(FORMAT_URLS, "http://h/&A/&B.jpg", nullptr, Numbers(0, 199, 3),
+                 Numbers(0, 999, 0)),
+         true},
+        {"grx, values that grow a digit",
+         MakeJob(FORMAT_GRX, "u&A", "d\\&A&B", Numbers(1, 99999, 0), Numbers(1, 3, 0, 2)), false},
+        {"entries larger than a block",
+         MakeJob(FORMAT_URLS, huge.c_str(), nullptr, Numbers(1, 5, 0)), true},
+    };
+    for (const Case& c : cases) {
+        PreparedJob p;
+        PrepareJob(c.job, &p);
+        ASSERT_EQ(p.check.outcome, RUN_CREATED) << c.name;
+        RunProgress progress;
+        RunControl control = {nullptr, &progress};
+        Recorder recorder;
+        recorder.slow = c.slow;
+        recorder.progress = &progress;
+        ListSink sink = {&recorder, Record};
+        RunResult r;
+        ASSERT_EQ(WritePrepared(p, nullptr, sink, &control, &r), RUN_CREATED) << c.name;
+        std::string expected = ExpandedList(p);
+        EXPECT_GT(expected.size(), 3u << 20) << c.name; // past the ring of blocks
+        EXPECT_TRUE(recorder.out == expected) << c.name;
+        EXPECT_EQ(r.bytes, expected.size()) << c.name;
+        EXPECT_EQ(r.entries, p.entries.lo) << c.name;
+        EXPECT_EQ(progress.bytes.load(), expected.size()) << c.name;
+        EXPECT_EQ(progress.entries.load(), p.entries.lo) << c.name;
+        EXPECT_TRUE(recorder.progressBehind) << c.name;
+    }
+}
+
+// A write that fails ends the run with its error, and nothing is written after
+// it; a stop asked for during the run ends it after a few more blocks at most.
+// Either way the result tells the bytes that went out.
+TEST(WriteList, AFailureOrAStopDuringALongListEndsIt) {
+    Job job =
+        MakeJob(FORMAT_URLS, "http://h/&A/&B.jpg", nullptr, Numbers(0, 999, 3), Numbers(0, 999, 3));
+    struct Case {
+        size_t failAt, cancelAt;
+        bool slow;
+    } cases[] = {{1, 0, false}, {2, 0, false}, {5, 0, true}, {0, 1, false}, {0, 3, true}};
+    for (const Case& c : cases) {
+        std::atomic<bool> cancel{false};
+        RunProgress progress;
+        RunControl control = {&cancel, &progress};
+        Recorder recorder;
+        recorder.failAt = c.failAt;
+        recorder.cancelAt = c.cancelAt;
+        recorder.cancel = &cancel;
+        recorder.slow = c.slow;
+        ListSink sink = {&recorder, Record};
+        RunResult r;
+        RunOutcome outcome = WriteList(job, sink, &control, &r);
+        std::string where =
+            "fail at " + std::to_string(c.failAt) + ", stop at " + std::to_string(c.cancelAt);
+        if (c.failAt) {
+            EXPECT_EQ(outcome, RUN_FILE_ERROR) << where;
+            EXPECT_EQ(r.error, 28u) << where;
+            EXPECT_EQ(recorder.calls, c.failAt) << where;
+        } else {
+            EXPECT_EQ(outcome, RUN_CANCELLED) << where;
+            EXPECT_LE(recorder.calls, c.cancelAt + 4) << where; // the blocks made before the stop
+        }
+        EXPECT_EQ(r.bytes, recorder.out.size()) << where;
+        EXPECT_EQ(progress.bytes.load(), recorder.out.size()) << where;
+        EXPECT_LT(r.entries, 1000000u) << where;
+    }
 }
 
 TEST(ParseTemplate, ReadsVariablesAmpersandsAndDroppedLetters) {

@@ -81,6 +81,37 @@ TEST_P(OutputFileTest, CommitReplacesTheOldFileAndLeavesNothingElse) {
     EXPECT_EQ(Names(folder_), std::set<std::string>{"list.txt"});
 }
 
+// Room reserved for a list (where the file system has it) is not its size:
+// the list holds what was written, whether it is shorter than the room, or the
+// room could not be had at all (more than any disk holds).
+TEST_P(OutputFileTest, ReservedRoomLeavesTheListItsOwnSize) {
+    struct Case {
+        uint64_t room;
+        bool reserved; // the room is taken where the file system can reserve
+    } cases[] = {{1 << 20, true}, {1ull << 60, false}};
+    for (const Case& c : cases) {
+        OutputFile file;
+        uint32_t error = 0;
+        ASSERT_TRUE(OpenOutput(target_.c_str(), &file, &error)) << strerror((int)error);
+        ReserveOutput(&file, c.room);
+        struct stat st;
+        ASSERT_EQ(fstat((int)file.handle, &st), 0);
+        EXPECT_EQ(st.st_size, 0) << c.room;
+        // Where a probe file can be reserved, the list's room is too.
+        int probe = open(folder_.c_str(), O_TMPFILE | O_WRONLY, 0600);
+        bool canReserve = probe >= 0 && fallocate(probe, FALLOC_FL_KEEP_SIZE, 0, 4096) == 0;
+        if (probe >= 0)
+            close(probe);
+        if (canReserve && c.reserved) {
+            EXPECT_GE((uint64_t)st.st_blocks * 512, c.room);
+        }
+        ASSERT_TRUE(WriteOutput(&file, "a short list\n", 13, &error));
+        ASSERT_TRUE(CloseOutput(&file, true, &error)) << strerror((int)error);
+        EXPECT_EQ(ReadAll(target_), "a short list\n") << c.room;
+        EXPECT_EQ(Names(folder_), std::set<std::string>{"list.txt"});
+    }
+}
+
 TEST_P(OutputFileTest, CommitCreatesAMissingFileWithTheUsualMode) {
     mode_t mask = umask(022);
     OutputFile file;
@@ -549,8 +580,16 @@ TEST_F(OutputFileDirect, AClosedOrReadOnlyDescriptorIsAnError) {
     EXPECT_EQ(Names(folder_), std::set<std::string>{"out.txt"});
 }
 
+// The most a pipe may hold for an unprivileged process, or 0 when unknown.
+int PipeMaxSize() {
+    std::ifstream in("/proc/sys/fs/pipe-max-size");
+    int size = 0;
+    return in >> size ? size : 0;
+}
+
 // A pipe whose reader sleeps: the write waits until an interrupt ends it, at
-// once, with EINTR; the pipe stays blocking for the others that share it.
+// once, with EINTR; the pipe stays blocking for the others that share it. The
+// pipe is widened to 1 MiB where the system allows it.
 TEST_F(OutputFileDirect, AnInterruptEndsTheWaitForAPipesReader) {
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
@@ -558,9 +597,12 @@ TEST_F(OutputFileDirect, AnInterruptEndsTheWaitForAPipesReader) {
     OutputFile file;
     uint32_t error = 0;
     ASSERT_TRUE(OpenOutput(path.c_str(), &file, &error)) << strerror((int)error);
+    if (PipeMaxSize() >= (1 << 20)) {
+        EXPECT_GE(fcntl(ends[1], F_GETPIPE_SZ), 1 << 20);
+    }
     bool wrote = true;
     std::thread run([&] {
-        std::string block(1 << 20, 'x'); // far more than a pipe holds
+        std::string block(8 << 20, 'x'); // far more than a pipe holds, widened or not
         wrote = WriteOutput(&file, block.data(), block.size(), &error);
     });
     usleep(200000);
