@@ -33,13 +33,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ExpandEntry(job, MakeU128(0), &url, &destination);
     std::string expected = ReferenceExpand(tmpl, whole);
     Check(url == expected && destination == expected);
+    // A GRX list holds one byte a character (the ANSI code page of this
+    // build's system, Windows-1252); a character is a byte that continues none.
+    size_t characters = 0, nonAscii = 0;
+    for (unsigned char b : expected) {
+        characters += (b & 0xC0) != 0x80;
+        nonAscii += b >= 0x80;
+    }
     RunResult result;
     if (CheckJob(job, &result) == RUN_CREATED) {
         JobCount count = CountJob(job);
-        Check(count.entries.lo == 1 && count.bytes.lo == 5 + 2 + 6 + 2 + 2 * expected.size());
+        Check(count.entries.lo == 1 && count.bytes.lo == 5 + 2 + 6 + 2 + 2 * characters);
     } else {
-        Check(result.refusal == REFUSE_LINE_BREAK &&
-              expected.find_first_of("\r\n") != std::string::npos);
+        switch (result.refusal) {
+        case REFUSE_LINE_BREAK:
+            Check(expected.find_first_of("\r\n") != std::string::npos);
+            break;
+        case REFUSE_EMPTY_URL:
+            Check(expected.empty());
+            break;
+        case REFUSE_NOT_UTF8:
+        case REFUSE_CODE_PAGE:
+            Check(nonAscii > 0);
+            break;
+        default:
+            Check(false);
+        }
     }
     return 0;
 }

@@ -57,6 +57,29 @@ int FilesIn(const std::string& folder) {
     return n;
 }
 
+// What a client must read for a URL line: blanks and control characters as
+// %XX (raw, the clients trim or split them), everything else as it stands.
+std::string UrlLine(const std::string& url) {
+    std::string out;
+    char hex[4];
+    for (unsigned char b : url) {
+        if (b <= 0x20 || b == 0x7F) {
+            snprintf(hex, sizeof hex, "%%%02X", b);
+            out += hex;
+        } else {
+            out += (char)b;
+        }
+    }
+    return out;
+}
+
+bool Ascii(const std::string& text) {
+    for (unsigned char b : text)
+        if (b >= 0x80)
+            return false;
+    return true;
+}
+
 std::string Render(const JobVariable& v, uint32_t value) {
     if (!v.enabled)
         return "";
@@ -111,6 +134,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     if (job.format != FORMAT_GRX && job.format != FORMAT_URLS)
         return 0;
+    // A GRX list is in the ANSI code page: compared where UTF-8 and it agree
+    // (the round trip through the clients checks the rest).
+    if (job.format == FORMAT_GRX && !(Ascii(url) && Ascii(dest)))
+        return 0;
     std::string expected;
     const JobVariable* vars = job.variables;
     uint64_t n[3];
@@ -126,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     expected += "URL: " + ReferenceExpand(url, values) +
                                 "\r\nFile: " + ReferenceExpand(dest, values) + "\r\n";
                 else
-                    expected += ReferenceExpand(url, values) + "\n";
+                    expected += UrlLine(ReferenceExpand(url, values)) + "\n";
             }
     Check(list == expected);
     return 0;
