@@ -103,7 +103,9 @@ void RunWithProgress(const PreparedJob& job, const JobSlice& slice, bool showPro
 int Run(const PreparedJob& prepared, const JobSlice& slice, bool quiet) {
     const Job& job = prepared.job;
     // A list going to the same terminal would mix with the progress line.
-    bool showProgress = !quiet && IsConsole(stderr) && (job.outputPath || !IsConsole(stdout));
+    bool showProgress =
+        !quiet && IsConsole(stderr) &&
+        (job.outputPath ? !PathIsConsoleOf(job.outputPath, stderr) : !IsConsole(stdout));
     std::atomic<bool> cancel{false};
     RunProgress progress;
     RunControl control{&cancel, &progress};

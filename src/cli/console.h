@@ -28,6 +28,11 @@ bool WriteText(FILE* stream, const char* text, size_t size);
 // True when stream (stdout or stderr) is a terminal or console window.
 bool IsConsole(FILE* stream);
 
+// True when stream (stderr) is a terminal or console and the file named path
+// is one too: -o /dev/stdout, /dev/tty, CON. A list written there would mix
+// with the progress line.
+bool PathIsConsoleOf(const char* path, FILE* stream);
+
 // True when error, a failed write of the list to standard output in the
 // platform's codes, says that the reader of the pipe went away (| head).
 bool ReaderWentAway(uint32_t error);

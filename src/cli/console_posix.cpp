@@ -3,8 +3,10 @@
 #include "generate/output_file_posix.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -34,6 +36,20 @@ bool WriteText(FILE* stream, const char* text, size_t size) {
 
 bool IsConsole(FILE* stream) {
     return isatty(fileno(stream)) == 1;
+}
+
+bool PathIsConsoleOf(const char* path, FILE* stream) {
+    // /dev/tty names the terminal by another device number: any terminal
+    // counts. Only a character device is opened, as the run would open it.
+    struct stat named;
+    if (isatty(fileno(stream)) != 1 || stat(path, &named) != 0 || !S_ISCHR(named.st_mode))
+        return false;
+    int fd = open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool terminal = isatty(fd) == 1;
+    close(fd);
+    return terminal;
 }
 
 bool ReaderWentAway(uint32_t error) {

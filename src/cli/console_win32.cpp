@@ -82,6 +82,21 @@ bool IsConsole(FILE* stream) {
     return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
 }
 
+// The console's device names; "con.txt" and "CON:" name it too, as every
+// reserved name does with an extension or a colon.
+bool PathIsConsoleOf(const char* path, FILE* stream) {
+    if (!IsConsole(stream))
+        return false;
+    std::wstring name = Widen(path);
+    size_t start = name.find_last_of(L"\\/");
+    name = name.substr(start == std::wstring::npos ? 0 : start + 1);
+    size_t end = name.find_first_of(L".:");
+    name = name.substr(0, end);
+    while (!name.empty() && name.back() == L' ')
+        name.pop_back();
+    return _wcsicmp(name.c_str(), L"CON") == 0 || _wcsicmp(name.c_str(), L"CONOUT$") == 0;
+}
+
 // Windows and Wine say it in three ways, depending on the pipe's state: a
 // reader that closed it before or during the write.
 bool ReaderWentAway(uint32_t error) {

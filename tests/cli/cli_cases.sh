@@ -399,5 +399,30 @@ for output in "${outputs[@]}"; do
     fi
 done
 
+# ---- a list written to the terminal under another name draws no progress ----
+# ---- line into it; the same run into a slow pipe draws one ----
+if [ "$under_wine" = 0 ] && command -v script >/dev/null; then
+    printf -v command '%q ' "${program[@]}"
+    terminal() { # the terminal's whole text, of a run lasting over a second
+        rm -f "$work/tty"
+        timeout 120 script -qec "$command -f urls -A 0:2999999 'http://h/&A' $*" "$work/tty" \
+            >/dev/null 2>&1 </dev/null
+    }
+    cases=$((cases + 1))
+    terminal "-o /dev/stdout | (sleep 1.5; cat >/dev/null)"
+    grep -aq " entries " "$work/tty" || {
+        failures=$((failures + 1))
+        echo "FAIL: no progress line beside a slow pipe: $(head -c 300 "$work/tty")"
+    }
+    for output in /dev/stdout /dev/tty; do
+        cases=$((cases + 1))
+        terminal "-o $output"
+        if grep -aq " entries " "$work/tty" || ! grep -aq "^http://h/2999999" "$work/tty"; then
+            failures=$((failures + 1))
+            echo "FAIL: -o $output on a terminal: progress mixed in, or the list cut"
+        fi
+    done
+fi
+
 echo "$cases cases, $failures failed"
 [ "$failures" = 0 ]
