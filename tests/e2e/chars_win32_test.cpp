@@ -52,7 +52,7 @@ TEST_F(CharsTest, TextOfEveryScriptIsKeptAndRestored) {
     form.end[0] = "12";
     form.start[1] = kCjk; // a switched-off variable's texts are kept as typed too
     form.end[1] = kEmoji;
-    ASSERT_TRUE(FillFormWide(program_, form));
+    ASSERT_TRUE(FillForm(program_, form));
     const struct {
         int id;
         std::string text;
@@ -64,12 +64,12 @@ TEST_F(CharsTest, TextOfEveryScriptIsKeptAndRestored) {
         {IDC_B_END, form.end[1]},
     };
     for (const auto& f : fields)
-        EXPECT_EQ(f.text, WideText(Item(program_, f.id))) << "field " << f.id;
+        EXPECT_EQ(f.text, Text(Item(program_, f.id))) << "field " << f.id;
     ASSERT_NO_FATAL_FAILURE(Close());
 
     ASSERT_NO_FATAL_FAILURE(Start());
     for (const auto& f : fields)
-        EXPECT_EQ(f.text, WideText(Item(program_, f.id))) << "field " << f.id << " after restart";
+        EXPECT_EQ(f.text, Text(Item(program_, f.id))) << "field " << f.id << " after restart";
     ASSERT_NO_FATAL_FAILURE(Close());
 }
 
@@ -103,7 +103,7 @@ TEST_F(CharsTest, EveryListTypeWritesTheConsoleProgramsBytes) {
         form.end[0] = "11";
         Form typed = form;
         typed.output = ""; // the save dialog's choice fills it
-        ASSERT_TRUE(FillFormWide(program_, typed));
+        ASSERT_TRUE(FillForm(program_, typed));
         ASSERT_NO_FATAL_FAILURE(ChooseOutputFile(form.output, false, type));
         EXPECT_EQ("List &file...", Text(Item(program_, IDC_BROWSE)));
         bool urls = type == 3;
@@ -120,8 +120,8 @@ TEST_F(CharsTest, EveryListTypeWritesTheConsoleProgramsBytes) {
         ASSERT_TRUE(RunConsoleProgram(cli, args, &status));
         ASSERT_EQ(0u, status);
         std::string dialogList, cliList;
-        ASSERT_TRUE(ReadBytesWide(form.output, &dialogList));
-        ASSERT_TRUE(ReadBytesWide(cliOutput, &cliList));
+        ASSERT_TRUE(ReadBytes(form.output, &dialogList));
+        ASSERT_TRUE(ReadBytes(cliOutput, &cliList));
         EXPECT_FALSE(dialogList.empty());
         EXPECT_EQ(cliList, dialogList);
     }
@@ -170,15 +170,15 @@ TEST_F(CharsTest, TheGrxListRefusesACharacterItsCodePageLacks) {
     form.use[0] = true;
     form.start[0] = "1";
     form.end[0] = "3";
-    ASSERT_TRUE(FillFormWide(program_, form));
+    ASSERT_TRUE(FillForm(program_, form));
     std::string expected = "The GRX list cannot hold \"" + lacking + "\" (code page " +
                            std::to_string(GetACP()) +
                            "): choose another list type, or change the destination";
     std::string line;
-    EXPECT_TRUE(WaitUntil([&] { return (line = WideStatusPartText(program_, 1)) == expected; }))
+    EXPECT_TRUE(WaitUntil([&] { return (line = StatusPartText(program_, 1)) == expected; }))
         << line;
     RunOnce(program_);
-    EXPECT_EQ(expected, WideStatusPartText(program_, 0));
+    EXPECT_EQ(expected, StatusPartText(program_, 0));
     std::string bytes;
     ASSERT_TRUE(ReadBytes(list, &bytes));
     EXPECT_EQ(kOld, bytes);
@@ -213,22 +213,22 @@ TEST_F(CharsTest, AnOutputPathOf256CharactersOfAnyScriptWorks257IsRefused) {
     form.use[0] = true;
     form.start[0] = "1";
     form.end[0] = "2";
-    ASSERT_TRUE(FillFormWide(program_, form));
+    ASSERT_TRUE(FillForm(program_, form));
     EXPECT_EQ(TEXT_CREATED, RunOnce(program_));
     std::string written;
-    ASSERT_TRUE(ReadBytesWide(kLong + list, &written));
+    ASSERT_TRUE(ReadBytes(kLong + list, &written));
     EXPECT_EQ("URL: http://h/img1.jpg\r\nFile: C:\\dl\\img1.jpg\r\n"
               "URL: http://h/img2.jpg\r\nFile: C:\\dl\\img2.jpg\r\n",
               written);
-    EXPECT_EQ(Files{kName}, FolderFilesWide(kLong + folder)) << "something was left beside it";
+    EXPECT_EQ(Files{kName}, FolderFiles(kLong + folder)) << "something was left beside it";
 
     std::string longer = folder + "\\x" + kName; // 257
-    ASSERT_TRUE(WriteBytesWide(kLong + longer, "old"));
-    ASSERT_TRUE(SetWideText(Item(program_, IDC_OUTPUT_FILE), longer));
+    ASSERT_TRUE(WriteBytes(kLong + longer, "old"));
+    ASSERT_TRUE(SetText(Item(program_, IDC_OUTPUT_FILE), longer));
     EXPECT_EQ(TEXT_PATH_TOO_LONG, RunOnce(program_));
-    ASSERT_TRUE(ReadBytesWide(kLong + longer, &written));
+    ASSERT_TRUE(ReadBytes(kLong + longer, &written));
     EXPECT_EQ("old", written);
-    EXPECT_EQ((Files{kName, "x" + kName}), FolderFilesWide(kLong + folder));
+    EXPECT_EQ((Files{kName, "x" + kName}), FolderFiles(kLong + folder));
 }
 
 // In a Russian session (code page 1251; the test e2e_test_ru_RU runs it with
@@ -250,7 +250,7 @@ TEST_F(CharsTest, InARussianSessionTheGrxListIsInCodePage1251) {
     form.use[0] = true;
     form.start[0] = "1";
     form.end[0] = "2";
-    ASSERT_TRUE(FillFormWide(program_, form));
+    ASSERT_TRUE(FillForm(program_, form));
     EXPECT_EQ(TEXT_CREATED, RunOnce(program_));
     const std::string k1251 = "\xc7\xe0\xe3\xf0\xf3\xe7\xea\xe8"; // Загрузки in code page 1251
     std::string expected;
@@ -258,17 +258,17 @@ TEST_F(CharsTest, InARussianSessionTheGrxListIsInCodePage1251) {
         expected += "URL: http://h/" + k1251 + "/" + a + ".jpg\r\nFile: C:\\" + k1251 + "\\" + a +
                     ".jpg\r\n";
     std::string written;
-    ASSERT_TRUE(ReadBytesWide(list, &written));
+    ASSERT_TRUE(ReadBytes(list, &written));
     EXPECT_EQ(expected, written);
-    EXPECT_EQ(Files{std::string(kAccented) + ".grx"}, FolderFilesWide(folder));
+    EXPECT_EQ(Files{std::string(kAccented) + ".grx"}, FolderFiles(folder));
 
     form.destination = std::string("C:\\") + kAccented + "\\&A.jpg";
-    ASSERT_TRUE(FillFormWide(program_, form));
+    ASSERT_TRUE(FillForm(program_, form));
     RunOnce(program_);
     EXPECT_EQ("The GRX list cannot hold \"\xc3\xa9\" (code page 1251): choose another list type, "
               "or change the destination",
-              WideStatusPartText(program_, 0));
-    ASSERT_TRUE(ReadBytesWide(list, &written));
+              StatusPartText(program_, 0));
+    ASSERT_TRUE(ReadBytes(list, &written));
     EXPECT_EQ(expected, written);
 }
 

@@ -30,6 +30,16 @@ bool Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DWORD_PTR* re
     return true;
 }
 
+bool SendWide(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+              DWORD_PTR* result = nullptr) {
+    DWORD_PTR r = 0;
+    if (!SendMessageTimeoutW(window, message, wParam, lParam, kSendFlags, kSendTimeoutMs, &r))
+        return false;
+    if (result)
+        *result = r;
+    return true;
+}
+
 struct WindowSearch {
     DWORD processId;
     const char* className;
@@ -236,40 +246,20 @@ HWND FindDescendant(HWND window, const char* className) {
 
 std::string Text(HWND window) {
     DWORD_PTR length = 0;
-    if (!window || !Send(window, WM_GETTEXTLENGTH, 0, 0, &length))
-        return "<no answer>";
-    std::vector<char> buffer(length + 1, '\0');
-    DWORD_PTR copied = 0;
-    if (!Send(window, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()), &copied))
-        return "<no answer>";
-    return std::string(buffer.data(), std::min<size_t>(copied, length));
-}
-
-bool SetText(HWND window, const std::string& text) {
-    DWORD_PTR ok = 0;
-    return window && Send(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), &ok) && ok;
-}
-
-std::string TextW(HWND window) {
-    DWORD_PTR length = 0;
-    if (!window || !SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG,
-                                        kSendTimeoutMs, &length))
+    if (!window || !SendWide(window, WM_GETTEXTLENGTH, 0, 0, &length))
         return "<no answer>";
     std::vector<wchar_t> buffer(length + 1, L'\0');
     DWORD_PTR copied = 0;
-    if (!SendMessageTimeoutW(window, WM_GETTEXT, buffer.size(),
-                             reinterpret_cast<LPARAM>(buffer.data()), SMTO_ABORTIFHUNG,
-                             kSendTimeoutMs, &copied))
+    if (!SendWide(window, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()),
+                  &copied))
         return "<no answer>";
     return Narrow(buffer.data(), std::min<size_t>(copied, length));
 }
 
-bool SetTextW(HWND window, const std::string& utf8) {
+bool SetText(HWND window, const std::string& text) {
+    std::wstring wide = Widen(text);
     DWORD_PTR ok = 0;
-    std::wstring text = Widen(utf8);
-    return window &&
-           SendMessageTimeoutW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
-                               SMTO_ABORTIFHUNG, kSendTimeoutMs, &ok) &&
+    return window && SendWide(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()), &ok) &&
            ok;
 }
 
@@ -312,6 +302,14 @@ bool PressKeyIn(HWND dialog, int id, UINT virtualKey) {
     // WM_NEXTDLGCTL moves the focus the dialog's way, default-button state included.
     return control && Send(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE) &&
            PostKey(control, virtualKey);
+}
+
+bool PostMouseClick(HWND window) {
+    RECT r = {};
+    GetClientRect(window, &r);
+    LPARAM at = MAKELPARAM(r.right / 2, r.bottom / 2);
+    return PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, at) &&
+           PostMessageW(window, WM_LBUTTONUP, 0, at);
 }
 
 bool PostKey(HWND window, UINT virtualKey) {
@@ -357,25 +355,25 @@ RECT StatusPartRect(const Program& program, int id, int part) {
 }
 
 std::string StatusPartText(const Program& program, int part) {
-    // Part 1 is the job's line, a control of its own: its one part.
     HWND bar = Item(program, part == 1 ? IDC_JOB_STATUS : IDC_STATUS);
     if (part == 1)
         part = 0;
     DWORD_PTR packed = 0;
-    if (!Send(bar, SB_GETTEXTLENGTHA, part, 0, &packed))
+    if (!SendWide(bar, SB_GETTEXTLENGTHW, part, 0, &packed))
         return "<no answer>";
-    std::vector<char> local(LOWORD(packed) + 1, '\0');
+    std::vector<wchar_t> local(LOWORD(packed) + 1, L'\0');
     HANDLE process = program.process.hProcess;
+    SIZE_T bytes = local.size() * sizeof(wchar_t);
     void* remote =
-        VirtualAllocEx(process, nullptr, local.size(), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+        VirtualAllocEx(process, nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
     if (!remote)
         return "<no buffer in the program>";
     std::string text = "<no answer>";
     SIZE_T got = 0;
-    if (Send(bar, SB_GETTEXTA, part, reinterpret_cast<LPARAM>(remote)) &&
-        ReadProcessMemory(process, remote, local.data(), local.size(), &got)) {
-        local.back() = '\0';
-        text = local.data();
+    if (SendWide(bar, SB_GETTEXTW, part, reinterpret_cast<LPARAM>(remote)) &&
+        ReadProcessMemory(process, remote, local.data(), bytes, &got)) {
+        local.back() = L'\0';
+        text = Narrow(local.data());
     }
     VirtualFreeEx(process, remote, 0, MEM_RELEASE);
     return text;
@@ -899,14 +897,14 @@ void EmptyFolder(const std::string& folder) {
 
 std::string FreshFolderIn(const std::string& parent, const std::string& name) {
     std::string folder = parent + "\\" + name;
-    CreateDirectoryA(folder.c_str(), nullptr);
+    CreateDirectoryW(Widen(folder).c_str(), nullptr);
     EmptyFolder(folder);
     return folder;
 }
 
 bool ReadBytes(const std::string& path, std::string* bytes) {
     bytes->clear();
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    HANDLE file = CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
@@ -920,34 +918,33 @@ bool ReadBytes(const std::string& path, std::string* bytes) {
 }
 
 bool WriteBytes(const std::string& path, const std::string& bytes) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    HANDLE file = CreateFileW(Widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
     DWORD written = 0;
-    bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+    bool ok = WriteFile(file, bytes.data(), (DWORD)bytes.size(), &written, nullptr) &&
               written == bytes.size();
-    CloseHandle(file);
-    return ok;
+    return CloseHandle(file) && ok;
 }
 
 bool FileExists(const std::string& path) {
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return GetFileAttributesW(Widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 // The names of a folder's files, or of its folders, sorted.
 static std::vector<std::string> FolderEntries(const std::string& folder, bool folders) {
     std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(Widen(folder + "\\*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
         return names;
     do {
-        std::string name = found.cFileName;
+        std::string name = Narrow(found.cFileName);
         bool isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         if (isFolder == folders && name != "." && name != "..")
             names.push_back(name);
-    } while (FindNextFileA(search, &found));
+    } while (FindNextFileW(search, &found));
     FindClose(search);
     std::sort(names.begin(), names.end());
     return names;
@@ -962,139 +959,20 @@ std::vector<std::string> FolderFolders(const std::string& folder) {
 }
 
 std::string SystemMessage(DWORD error) {
-    char text[256] = "";
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
-                   LANG_USER_DEFAULT, text, sizeof text, nullptr);
-    return TrimRight(text);
+    wchar_t text[256] = L"";
+    FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+                   LANG_USER_DEFAULT, text, sizeof text / sizeof text[0], nullptr);
+    return TrimRight(Narrow(text));
 }
 
 // --- Text of any script -----------------------------------------------------
 
-namespace {
-
-bool SendWide(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
-              DWORD_PTR* result = nullptr) {
-    DWORD_PTR r = 0;
-    if (!SendMessageTimeoutW(window, message, wParam, lParam, kSendFlags, kSendTimeoutMs, &r))
-        return false;
-    if (result)
-        *result = r;
-    return true;
-}
-
-std::wstring WidePath(const std::string& path) {
-    return Widen(path);
-}
-
-} // namespace
-
-std::string WideText(HWND window) {
-    DWORD_PTR length = 0;
-    if (!window || !SendWide(window, WM_GETTEXTLENGTH, 0, 0, &length))
-        return "<no answer>";
-    std::vector<wchar_t> buffer(length + 1, L'\0');
-    DWORD_PTR copied = 0;
-    if (!SendWide(window, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()),
-                  &copied))
-        return "<no answer>";
-    return Narrow(buffer.data(), std::min<size_t>(copied, length));
-}
-
-bool SetWideText(HWND window, const std::string& text) {
-    std::wstring wide = Widen(text);
-    DWORD_PTR ok = 0;
-    return window && SendWide(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()), &ok) &&
-           ok;
-}
-
-std::string WideStatusPartText(const Program& program, int part) {
-    HWND bar = Item(program, part == 1 ? IDC_JOB_STATUS : IDC_STATUS);
-    if (part == 1)
-        part = 0;
-    DWORD_PTR packed = 0;
-    if (!SendWide(bar, SB_GETTEXTLENGTHW, part, 0, &packed))
-        return "<no answer>";
-    std::vector<wchar_t> local(LOWORD(packed) + 1, L'\0');
-    HANDLE process = program.process.hProcess;
-    SIZE_T bytes = local.size() * sizeof(wchar_t);
-    void* remote =
-        VirtualAllocEx(process, nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
-    if (!remote)
-        return "<no buffer in the program>";
-    std::string text = "<no answer>";
-    SIZE_T got = 0;
-    if (SendWide(bar, SB_GETTEXTW, part, reinterpret_cast<LPARAM>(remote)) &&
-        ReadProcessMemory(process, remote, local.data(), bytes, &got)) {
-        local.back() = L'\0';
-        text = Narrow(local.data());
-    }
-    VirtualFreeEx(process, remote, 0, MEM_RELEASE);
-    return text;
-}
-
-bool FillFormWide(const Program& program, const Form& form) {
-    static const int kUse[3] = {IDC_USE_A, IDC_USE_B, IDC_USE_C};
-    static const int kStart[3] = {IDC_A_START, IDC_B_START, IDC_C_START};
-    static const int kEnd[3] = {IDC_A_END, IDC_B_END, IDC_C_END};
-    bool ok = SetWideText(Item(program, IDC_URL), form.url) &&
-              SetWideText(Item(program, IDC_DOWNLOAD_TO), form.destination) &&
-              SetWideText(Item(program, IDC_OUTPUT_FILE), form.output);
-    for (int v = 0; v < 3; v++)
-        ok = ok && SetChecked(Item(program, kUse[v]), form.use[v]) &&
-             SetWideText(Item(program, kStart[v]), form.start[v]) &&
-             SetWideText(Item(program, kEnd[v]), form.end[v]);
-    return ok;
-}
-
-bool ReadBytesWide(const std::string& path, std::string* bytes) {
-    bytes->clear();
-    HANDLE file =
-        CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    char buffer[65536];
-    DWORD got = 0;
-    bool ok = true;
-    while ((ok = ReadFile(file, buffer, sizeof buffer, &got, nullptr) != 0) && got > 0)
-        bytes->append(buffer, got);
-    CloseHandle(file);
-    return ok;
-}
-
-bool WriteBytesWide(const std::string& path, const std::string& bytes) {
-    HANDLE file = CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD written = 0;
-    bool ok = WriteFile(file, bytes.data(), (DWORD)bytes.size(), &written, nullptr) &&
-              written == bytes.size();
-    return CloseHandle(file) && ok;
-}
-
-std::vector<std::string> FolderFilesWide(const std::string& folder) {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW(WidePath(folder + "\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return names;
-    do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            names.push_back(Narrow(found.cFileName));
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 bool FreshFolderWide(const std::string& path) {
-    if (!CreateDirectoryW(WidePath(path).c_str(), nullptr) &&
-        GetLastError() != ERROR_ALREADY_EXISTS)
+    if (!CreateDirectoryW(Widen(path).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
         return false;
     bool ok = true;
-    for (const std::string& name : FolderFilesWide(path)) {
-        std::wstring file = WidePath(path + "\\" + name);
+    for (const std::string& name : FolderFiles(path)) {
+        std::wstring file = Widen(path + "\\" + name);
         SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
         ok = DeleteFileW(file.c_str()) && ok;
     }

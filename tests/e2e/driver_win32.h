@@ -60,13 +60,10 @@ HWND Item(const Program& program, int id);
 std::string DescribeChildren(HWND window);
 // The first descendant window of the class, or null.
 HWND FindDescendant(HWND window, const char* className);
-// The window's text, through WM_GETTEXT; for a status bar, its part 0.
+// The window's text as UTF-8, through the wide WM_GETTEXT: every character;
+// for a status bar, its part 0.
 std::string Text(HWND window);
 bool SetText(HWND window, const std::string& text);
-// The same through the wide messages, the text as UTF-8: what a window of the
-// wide functions holds, every character.
-std::string TextW(HWND window);
-bool SetTextW(HWND window, const std::string& utf8);
 // Posts the UTF-16 units of a UTF-8 text to the window as typed characters.
 bool PostCharsW(HWND window, const std::string& utf8);
 bool IsChecked(HWND button);
@@ -84,6 +81,9 @@ bool PostClick(HWND dialog, int id);
 bool PressKeyIn(HWND dialog, int id, UINT virtualKey);
 // Posts a key press to the window, wherever the focus is.
 bool PostKey(HWND window, UINT virtualKey);
+// A left click in the middle of the window, as the mouse gives it: a button
+// takes the focus on the press and is clicked on the release.
+bool PostMouseClick(HWND window);
 // Posts a typed character to the window.
 bool PostChar(HWND window, char c);
 // Posts the letter typed with Alt held to the window, as the keyboard sends a
@@ -94,7 +94,7 @@ HWND FocusedWindow(const Program& program);
 std::string StatusText(const Program& program);
 // The two status lines by what they say: part 0 is the status bar's first part
 // (the run's result), part 1 the job's line above the bar (the job's size, a
-// reason, a warning, a run's progress). Read through SB_GETTEXT, whose buffer
+// reason, a warning, a run's progress), as UTF-8. Read through SB_GETTEXTW, whose buffer
 // must lie in the program's own memory.
 std::string StatusPartText(const Program& program, int part);
 // The rectangle of a part of the status bar control id (IDC_STATUS or
@@ -196,7 +196,7 @@ bool StartLocker(const std::vector<std::string>& paths, PROCESS_INFORMATION* loc
                  std::string* error);
 void EndLocker(PROCESS_INFORMATION* locker);
 
-// Files, in Windows paths.
+// Files, in Windows paths (UTF-8, through the wide calls).
 // A new empty folder for one test under the temporary folder, or under parent.
 std::string FreshFolder(const std::string& name);
 std::string FreshFolderIn(const std::string& parent, const std::string& name);
@@ -210,20 +210,8 @@ std::vector<std::string> FolderFolders(const std::string& folder);
 // The system's message text for an error code, trailing blanks and line breaks removed.
 std::string SystemMessage(DWORD error);
 
-// Text of any script, in UTF-8, through the wide calls (the functions above
-// go through the ANSI code page, which holds only some characters).
-std::string WideText(HWND window);
-bool SetWideText(HWND window, const std::string& text);
-// A part of the status lines (as StatusPartText) through SB_GETTEXTW.
-std::string WideStatusPartText(const Program& program, int part);
-// The same texts into the program's fields through the wide calls.
-bool FillFormWide(const Program& program, const Form& form);
-// Files with names of any script (UTF-8 paths, wide calls).
-bool ReadBytesWide(const std::string& path, std::string* bytes);
-bool WriteBytesWide(const std::string& path, const std::string& bytes);
-// Makes the folder if it is missing and removes the files in it.
+// Makes the folder (a UTF-8 path) if it is missing and removes the files in it.
 bool FreshFolderWide(const std::string& path);
-std::vector<std::string> FolderFilesWide(const std::string& folder);
 // Runs a console program with the arguments (each quoted as the C runtime
 // reads them) and waits for its end; false when it could not start or did
 // not end within timeoutMs. *exitCode gets its status.

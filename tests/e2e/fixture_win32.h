@@ -70,7 +70,7 @@ class ProgramTest : public ::testing::Test {
     // dialog when path is empty. An existing file is confirmed in the question
     // whether to replace it when replace is set.
     void ChooseOutputFile(const std::string& path, bool replace = false, int type = -1) {
-        std::string before = WideText(Item(program_, IDC_OUTPUT_FILE));
+        std::string before = Text(Item(program_, IDC_OUTPUT_FILE));
         ASSERT_TRUE(PostClick(program_.dialog, IDC_BROWSE));
         HWND save = nullptr;
         ASSERT_TRUE(WaitUntil([&] {
@@ -95,7 +95,7 @@ class ProgramTest : public ::testing::Test {
             }
             HWND name = FileNameBox(save);
             ASSERT_TRUE(name) << "no file name box in the save dialog: " << DescribeChildren(save);
-            ASSERT_TRUE(SetWideText(name, path));
+            ASSERT_TRUE(SetText(name, path));
             ASSERT_TRUE(PostClick(save, IDOK));
             if (replace) {
                 ASSERT_NO_FATAL_FAILURE(AnswerReplaceQuestion(save));
@@ -105,10 +105,8 @@ class ProgramTest : public ::testing::Test {
         // Once the save dialog is gone, a message to the dialog is served only
         // after the button's command has been handled.
         std::string expected = path.empty() ? before : path;
-        EXPECT_TRUE(WaitUntil([&] {
-            return WideText(Item(program_, IDC_OUTPUT_FILE)) == expected;
-        })) << "output file field: "
-            << WideText(Item(program_, IDC_OUTPUT_FILE));
+        EXPECT_TRUE(WaitUntil([&] { return Text(Item(program_, IDC_OUTPUT_FILE)) == expected; }))
+            << "output file field: " << Text(Item(program_, IDC_OUTPUT_FILE));
     }
 
     // The question whether to replace an existing file: a message box of the

@@ -226,16 +226,7 @@ TEST_F(KeyboardTest, AfterStartTheFocusTakesKeys) {
         const char* how;
         std::function<bool()> press;
     } ways[] = {
-        {"a mouse click on Start",
-         [&] {
-             // Where a click lands: the button takes the focus on the press
-             // and is clicked on the release.
-             RECT r = {};
-             GetClientRect(start, &r);
-             LPARAM at = MAKELPARAM(r.right / 2, r.bottom / 2);
-             return PostMessageA(start, WM_LBUTTONDOWN, MK_LBUTTON, at) &&
-                    PostMessageA(start, WM_LBUTTONUP, 0, at);
-         }},
+        {"a mouse click on Start", [&] { return PostMouseClick(start); }},
         {"Space on Start", [&] { return PressKeyIn(program_.dialog, IDC_START, VK_SPACE); }},
         {"Enter in the URL field", [&] { return PressKeyIn(program_.dialog, IDC_URL, VK_RETURN); }},
         {"Alt and Start's letter",

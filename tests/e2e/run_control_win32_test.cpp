@@ -64,14 +64,7 @@ TEST_F(RunControlTest, StopEndsARunAndKeepsTheOldList) {
         const char* how;
         std::function<bool()> press;
     } ways[] = {
-        {"a click",
-         [&] {
-             RECT r = {};
-             GetClientRect(start, &r);
-             LPARAM at = MAKELPARAM(r.right / 2, r.bottom / 2);
-             return PostMessageA(start, WM_LBUTTONDOWN, MK_LBUTTON, at) &&
-                    PostMessageA(start, WM_LBUTTONUP, 0, at);
-         }},
+        {"a click", [&] { return PostMouseClick(start); }},
         {"Space on it", [&] { return PressKeyIn(program_.dialog, IDC_START, VK_SPACE); }},
         {"its mnemonic", [&] { return PostMnemonic(FocusedWindow(program_), 's'); }},
     };

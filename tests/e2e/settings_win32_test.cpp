@@ -104,7 +104,7 @@ class SettingsTest : public ProgramTest {
                             const std::string& except = "") {
         for (const TextField& f : kTextFields) {
             SCOPED_TRACE(f.name);
-            EXPECT_EQ(except == f.name ? std::string() : s.*f.stored, TextW(Item(program, f.id)));
+            EXPECT_EQ(except == f.name ? std::string() : s.*f.stored, Text(Item(program, f.id)));
         }
         for (int v = 0; v < 3; v++)
             EXPECT_EQ((s.flags >> v & 1) != 0, IsChecked(Item(program, kUseIds[v]))) << v;
@@ -229,7 +229,7 @@ TEST_F(SettingsTest, CyrillicCjkAndAccentedTextsSurviveExitAndTheNextStart) {
     sample.URL = "http://пример.рф/画像&A.jpg";
     WriteSettingsKey(sample);
     ASSERT_NO_FATAL_FAILURE(Start());
-    EXPECT_EQ(sample.URL, TextW(Item(program_, IDC_URL)));
+    EXPECT_EQ(sample.URL, Text(Item(program_, IDC_URL)));
 
     const struct {
         int id;
@@ -246,7 +246,7 @@ TEST_F(SettingsTest, CyrillicCjkAndAccentedTextsSurviveExitAndTheNextStart) {
     StoredSettings expected = sample;
     for (const auto& e : edits) {
         if (!e.set.empty()) {
-            ASSERT_TRUE(SetTextW(Item(program_, e.id), e.set));
+            ASSERT_TRUE(SetText(Item(program_, e.id), e.set));
             expected.*e.stored = e.set;
         }
         ASSERT_TRUE(PressKeyIn(program_.dialog, e.id, VK_END));
@@ -254,8 +254,8 @@ TEST_F(SettingsTest, CyrillicCjkAndAccentedTextsSurviveExitAndTheNextStart) {
         expected.*e.stored += e.typed;
     }
     for (const auto& e : edits) {
-        EXPECT_TRUE(WaitUntil([&] { return TextW(Item(program_, e.id)) == expected.*e.stored; }))
-            << TextW(Item(program_, e.id));
+        EXPECT_TRUE(WaitUntil([&] { return Text(Item(program_, e.id)) == expected.*e.stored; }))
+            << Text(Item(program_, e.id));
     }
     ASSERT_NO_FATAL_FAILURE(Close());
 

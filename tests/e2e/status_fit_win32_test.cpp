@@ -244,14 +244,14 @@ TEST_F(StatusFitTest, TheCodePageRefusalIsReadWhole) {
     std::string folder = FreshFolder("fit-codepage");
     Form form = TwoVariables("u&A&B", ("C:\\" + kZe + "\\d&A&B").c_str());
     form.output = folder + "\\list.grx";
-    ASSERT_TRUE(FillFormWide(program_, form));
+    ASSERT_TRUE(FillForm(program_, form));
     std::string line;
     ASSERT_TRUE(WaitUntil([&] {
-        return (line = WideStatusPartText(program_, 1)).find("cannot hold") != std::string::npos;
+        return (line = StatusPartText(program_, 1)).find("cannot hold") != std::string::npos;
     })) << line;
     ExpectJobLineFits(line);
     RunOnce(program_);
-    std::string result = WideStatusPartText(program_, 0);
+    std::string result = StatusPartText(program_, 0);
     EXPECT_EQ(line, result);
     ExpectResultFits(result);
 }
