@@ -22,6 +22,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "text/utf.h"
 #include "text/wide_win32.h"
 
 static LONG s_tempCounter;
@@ -436,16 +437,7 @@ void SystemErrorText(uint32_t error, char* text, size_t size) {
         snprintf(text, size, "Error %lu", (unsigned long)error);
         return;
     }
-    std::string utf8 = Narrow(wide, n);
-    // Cut to size at the start of a character, never inside one.
-    size_t length = utf8.size();
-    if (length >= size) {
-        length = size - 1;
-        while (length > 0 && ((unsigned char)utf8[length] & 0xC0) == 0x80)
-            length--;
-    }
-    memcpy(text, utf8.data(), length);
-    text[length] = '\0';
+    CopyUtf8(Narrow(wide, n), text, size);
 }
 
 uint32_t PathNotFoundError() {

@@ -1,5 +1,7 @@
 #include "text/utf.h"
 
+#include <string.h>
+
 bool DecodeUtf8(const char* text, size_t length, uint32_t* codePoint, size_t* used) {
     const unsigned char* s = (const unsigned char*)text;
     *used = 1;
@@ -101,4 +103,14 @@ std::u16string Utf8ToUtf16(const char* text, size_t length, bool* valid) {
     if (valid)
         *valid = ok;
     return out;
+}
+
+void CopyUtf8(const std::string& text, char* out, size_t size) {
+    if (size == 0)
+        return;
+    size_t n = text.size() < size - 1 ? text.size() : size - 1;
+    while (n > 0 && n < text.size() && ((unsigned char)text[n] & 0xC0) == 0x80)
+        n--;
+    memcpy(out, text.data(), n);
+    out[n] = '\0';
 }

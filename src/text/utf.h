@@ -25,6 +25,10 @@ bool DecodeUtf8(const char* text, size_t length, uint32_t* codePoint, size_t* us
 // counts as characters): Utf8ToUtf16(text, length).size() without building it.
 size_t Utf16Length(const char* text, size_t length);
 
+// Copies UTF-8 text into out (size bytes, terminator included) as far as it
+// fits, cut at the start of a character, never inside one. Nothing when size is 0.
+void CopyUtf8(const std::string& text, char* out, size_t size);
+
 // Appends the UTF-8 form of a code point (below 0x110000; surrogates too).
 void AppendUtf8(std::string& out, uint32_t codePoint);
 

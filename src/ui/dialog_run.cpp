@@ -1,4 +1,5 @@
 #include "ui/dialog_run.h"
+#include "text/utf.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -64,11 +65,7 @@ std::string DialogRefusalText(const RunResult& result, const Job& job) {
 void StatusSentence(const std::string& said, char* text, size_t size) {
     if (size == 0)
         return;
-    size_t n = said.size() < size - 1 ? said.size() : size - 1;
-    while (n > 0 && n < said.size() && (said[n] & 0xC0) == 0x80)
-        n--;
-    memcpy(text, said.data(), n);
-    text[n] = '\0';
+    CopyUtf8(said, text, size);
     if (text[0] >= 'a' && text[0] <= 'z')
         text[0] = (char)(text[0] - 'a' + 'A');
 }

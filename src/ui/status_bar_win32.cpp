@@ -14,6 +14,7 @@
 #include "generate/job.h"
 #include "resources/resource.h"
 #include "settings/settings.h"
+#include "text/utf.h"
 #include "text/wide_win32.h"
 #include "ui/app_win32.h"
 #include "ui/control_text_win32.h"
@@ -51,17 +52,6 @@ struct RunRecord {
 };
 RunRecord s_record;
 
-// Copies UTF-8 text into out as far as it fits, never ending in half a character.
-void CopyText(const std::string& text, char* out, size_t size) {
-    if (size == 0)
-        return;
-    size_t n = text.size() < size - 1 ? text.size() : size - 1;
-    while (n > 0 && n < text.size() && (text[n] & 0xC0) == 0x80)
-        n--;
-    memcpy(out, text.data(), n);
-    out[n] = '\0';
-}
-
 void SystemNumber(const char* digits, char* out, size_t size) {
     // The separators may lie outside the ANSI code page (a no-break space).
     wchar_t decimal[8] = L".", thousand[8] = L",", groupingW[16] = L"3;0";
@@ -79,7 +69,7 @@ void SystemNumber(const char* digits, char* out, size_t size) {
     if (GetNumberFormatW(LOCALE_USER_DEFAULT, 0, Widen(digits).c_str(), &format, grouped, 96) == 0)
         snprintf(out, size, "%s", digits);
     else
-        CopyText(Narrow(grouped), out, size);
+        CopyUtf8(Narrow(grouped), out, size);
 }
 
 void SystemSize(uint64_t bytes, char* out, size_t size) {
@@ -87,7 +77,7 @@ void SystemSize(uint64_t bytes, char* out, size_t size) {
     if (!StrFormatByteSizeW((LONGLONG)bytes, text, 64))
         snprintf(out, size, "%llu bytes", (unsigned long long)bytes);
     else
-        CopyText(Narrow(text), out, size);
+        CopyUtf8(Narrow(text), out, size);
 }
 
 void SystemByteCount(U128 bytes, char* out, size_t size) {

@@ -43,13 +43,9 @@ const char kEmoji[] = "\xf0\x9f\x98\x80";                               // U+1F6
 TEST_F(CharsTest, TextOfEveryScriptIsKeptAndRestored) {
     DeleteSettingsKey();
     ASSERT_NO_FATAL_FAILURE(Start());
-    Form form;
-    form.url = std::string("http://h/") + kCyrillic + "/" + kCjk + "&A.jpg?" + kEmoji;
-    form.destination = std::string("C:\\") + kCyrillic + "\\" + kCjk + "&A_" + kAccented + ".jpg";
-    form.output = std::string("C:\\") + kCyrillic + "\\" + kAccented + ".grx";
-    form.use[0] = true;
-    form.start[0] = "01";
-    form.end[0] = "12";
+    Form form = FormOfA(std::string("http://h/") + kCyrillic + "/" + kCjk + "&A.jpg?" + kEmoji,
+                        std::string("C:\\") + kCyrillic + "\\" + kCjk + "&A_" + kAccented + ".jpg",
+                        std::string("C:\\") + kCyrillic + "\\" + kAccented + ".grx", "01", "12");
     form.start[1] = kCjk; // a switched-off variable's texts are kept as typed too
     form.end[1] = kEmoji;
     ASSERT_TRUE(FillForm(program_, form));
@@ -94,13 +90,9 @@ TEST_F(CharsTest, EveryListTypeWritesTheConsoleProgramsBytes) {
         // The GRX list is in the system's code page: text it holds.
         bool grx = type == 0;
         std::string name = grx && AnsiHolds(kAccented) ? kAccented : grx ? "cafe" : kCjk;
-        Form form;
-        form.url = "http://h/" + name + "/img&A.jpg?a=1&&s=2";
-        form.destination = grx ? "C:\\dl\\" + name + "&A.jpg" : "dl/" + name + "&A.jpg";
-        form.output = folder + "\\" + kCyrillic + types[type].extension;
-        form.use[0] = true;
-        form.start[0] = "08";
-        form.end[0] = "11";
+        Form form = FormOfA("http://h/" + name + "/img&A.jpg?a=1&&s=2",
+                            grx ? "C:\\dl\\" + name + "&A.jpg" : "dl/" + name + "&A.jpg",
+                            folder + "\\" + kCyrillic + types[type].extension, "08", "11");
         Form typed = form;
         typed.output = ""; // the save dialog's choice fills it
         ASSERT_TRUE(FillForm(program_, typed));
@@ -163,13 +155,7 @@ TEST_F(CharsTest, TheGrxListRefusesACharacterItsCodePageLacks) {
     const std::string kOld = "URL: old\r\nFile: old\r\n";
     ASSERT_TRUE(WriteBytes(list, kOld));
     ASSERT_NO_FATAL_FAILURE(Start());
-    Form form;
-    form.url = "http://h/img&A.jpg";
-    form.destination = "C:\\" + lacking + "\\img&A.jpg";
-    form.output = list;
-    form.use[0] = true;
-    form.start[0] = "1";
-    form.end[0] = "3";
+    Form form = FormOfA("http://h/img&A.jpg", "C:\\" + lacking + "\\img&A.jpg", list, "1", "3");
     ASSERT_TRUE(FillForm(program_, form));
     std::string expected = "The GRX list cannot hold \"" + lacking + "\" (code page " +
                            std::to_string(GetACP()) +
@@ -206,13 +192,7 @@ TEST_F(CharsTest, AnOutputPathOf256CharactersOfAnyScriptWorks257IsRefused) {
     ASSERT_TRUE(FreshFolderWide(kLong + base + "\\" + first));
     ASSERT_TRUE(FreshFolderWide(kLong + folder));
     ASSERT_NO_FATAL_FAILURE(Start());
-    Form form;
-    form.url = "http://h/img&A.jpg";
-    form.destination = "C:\\dl\\img&A.jpg";
-    form.output = list;
-    form.use[0] = true;
-    form.start[0] = "1";
-    form.end[0] = "2";
+    Form form = FormOfA("http://h/img&A.jpg", "C:\\dl\\img&A.jpg", list, "1", "2");
     ASSERT_TRUE(FillForm(program_, form));
     EXPECT_EQ(TEXT_CREATED, RunOnce(program_));
     std::string written;
@@ -243,13 +223,8 @@ TEST_F(CharsTest, InARussianSessionTheGrxListIsInCodePage1251) {
     ASSERT_TRUE(FreshFolderWide(folder));
     std::string list = folder + "\\" + kAccented + ".grx";
     ASSERT_NO_FATAL_FAILURE(Start());
-    Form form;
-    form.url = std::string("http://h/") + kCyrillic + "/&A.jpg";
-    form.destination = std::string("C:\\") + kCyrillic + "\\&A.jpg";
-    form.output = list;
-    form.use[0] = true;
-    form.start[0] = "1";
-    form.end[0] = "2";
+    Form form = FormOfA(std::string("http://h/") + kCyrillic + "/&A.jpg",
+                        std::string("C:\\") + kCyrillic + "\\&A.jpg", list, "1", "2");
     ASSERT_TRUE(FillForm(program_, form));
     EXPECT_EQ(TEXT_CREATED, RunOnce(program_));
     const std::string k1251 = "\xc7\xe0\xe3\xf0\xf3\xe7\xea\xe8"; // Загрузки in code page 1251

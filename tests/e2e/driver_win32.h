@@ -147,6 +147,18 @@ struct Form {
     std::string start[3], end[3];
 };
 bool FillForm(const Program& program, const Form& form);
+// A form with A alone switched on, from start to end.
+inline Form FormOfA(const std::string& url, const std::string& destination,
+                    const std::string& output, const char* start, const char* end) {
+    Form form;
+    form.url = url;
+    form.destination = destination;
+    form.output = output;
+    form.use[0] = true;
+    form.start[0] = start;
+    form.end[0] = end;
+    return form;
+}
 
 // The program's registry key, HKCU\Software\Veskaran Freeware\Quorvel.
 extern const char kSettingsKey[];

@@ -29,14 +29,7 @@ std::string Entry(const std::string& url, const std::string& file) {
 
 // Three entries: a run that ends at once.
 Form ShortRun(const std::string& output) {
-    Form form;
-    form.url = "pics/img&A.jpg";
-    form.destination = "C:\\dl\\img&A.jpg";
-    form.output = output;
-    form.use[0] = true;
-    form.start[0] = "1";
-    form.end[0] = "3";
-    return form;
+    return FormOfA("pics/img&A.jpg", "C:\\dl\\img&A.jpg", output, "1", "3");
 }
 
 const std::string kShortList = Entry("pics/img1.jpg", "C:\\dl\\img1.jpg") +

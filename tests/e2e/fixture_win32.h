@@ -158,7 +158,6 @@ class ProgramTest : public ::testing::Test {
     PROCESS_INFORMATION locker_ = {}; // a program holding files open
 };
 
-// A run of a million short entries: long enough for its worker to be caught
 // A run of 10^8 short entries (3.7 GB): it takes many seconds, so it is still
 // going when the test acts on it, and it fits the free space of a test machine
 // (a list larger than the volume's free space is refused before it starts).
@@ -177,16 +176,10 @@ inline Form EndlessRun(const std::string& output) {
     return form;
 }
 
+// A run of a million short entries: long enough for its worker to be caught
 // and held (HoldNewThread) before it is done.
 inline Form MillionEntryRun(const std::string& output) {
-    Form form;
-    form.url = "img&A.jpg";
-    form.destination = "C:\\dl\\&A.jpg";
-    form.output = output;
-    form.use[0] = true;
-    form.start[0] = "0000000";
-    form.end[0] = "0999999";
-    return form;
+    return FormOfA("img&A.jpg", "C:\\dl\\&A.jpg", output, "0000000", "0999999");
 }
 
 inline std::string MillionEntryList() {

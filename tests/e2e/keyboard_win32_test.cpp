@@ -201,13 +201,7 @@ TEST_F(KeyboardTest, StartIsTheDefaultButton) {
         << "Start is no longer drawn as the default button";
 
     std::string folder = FreshFolder("enter");
-    Form form;
-    form.url = "u&A";
-    form.destination = "d&A";
-    form.output = folder + "\\list.grx";
-    form.use[0] = true;
-    form.start[0] = "1";
-    form.end[0] = "2";
+    Form form = FormOfA("u&A", "d&A", folder + "\\list.grx", "1", "2");
     ASSERT_TRUE(FillForm(program_, form));
     ASSERT_TRUE(PressKeyIn(program_.dialog, IDC_DOWNLOAD_TO, VK_RETURN));
     EXPECT_TRUE(WaitUntil([&] { return FileExists(form.output); })) << "Enter wrote no list";

@@ -202,13 +202,7 @@ TEST_F(MainDialogTest, FailingRunsLeaveTheFileUntouched) {
     ASSERT_TRUE(WriteBytes(output, kPreviousList));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Form form;
-        form.url = c.url;
-        form.destination = "C:\\dl\\f&A.jpg";
-        form.output = output;
-        form.use[0] = true;
-        form.start[0] = c.aStart;
-        form.end[0] = c.aEnd;
+        Form form = FormOfA(c.url, "C:\\dl\\f&A.jpg", output, c.aStart, c.aEnd);
         form.use[1] = c.useB;
         form.start[1] = c.bStart;
         form.end[1] = c.bEnd;
@@ -225,13 +219,7 @@ TEST_F(MainDialogTest, OutputInAMissingFolderShowsTheSystemText) {
     DeleteSettingsKey();
     ASSERT_NO_FATAL_FAILURE(Start());
     std::string folder = FreshFolder("missing");
-    Form form;
-    form.url = "u&A";
-    form.destination = "d&A";
-    form.output = folder + "\\no such folder\\list.grx";
-    form.use[0] = true;
-    form.start[0] = "1";
-    form.end[0] = "3";
+    Form form = FormOfA("u&A", "d&A", folder + "\\no such folder\\list.grx", "1", "3");
     ASSERT_TRUE(FillForm(program_, form));
     EXPECT_EQ(SystemMessage(ERROR_PATH_NOT_FOUND), RunOnce(program_));
     EXPECT_EQ(Files{}, FolderFiles(folder));

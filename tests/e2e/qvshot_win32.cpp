@@ -69,13 +69,8 @@ int main(int argc, char** argv) {
     if (!StartProgram("", &program, &error))
         return Fail(&program, error.c_str());
 
-    Form form;
-    form.url = "http://example.org/summer/img&A.jpg";
-    form.destination = "C:\\downloads\\summer\\img&A.jpg";
-    form.output = "C:\\downloads\\summer.grx";
-    form.use[0] = true;
-    form.start[0] = "001";
-    form.end[0] = "120";
+    Form form = FormOfA("http://example.org/summer/img&A.jpg", "C:\\downloads\\summer\\img&A.jpg",
+                        "C:\\downloads\\summer.grx", "001", "120");
     if (!FillForm(program, form))
         return Fail(&program, "cannot fill the main dialog");
     std::string status = RunOnce(program);

@@ -137,14 +137,7 @@ TEST_F(RunControlTest, EnterDuringARunStopsNothing) {
 // Fields whose list is probably not meant: "&s" is no variable, and the
 // expansion drops it with its character.
 Form StrayAmpersand(const std::string& output) {
-    Form form;
-    form.url = "http://x/img&A.jpg?a=1&s=2";
-    form.destination = "C:\\dl\\img&A.jpg";
-    form.output = output;
-    form.use[0] = true;
-    form.start[0] = "1";
-    form.end[0] = "3";
-    return form;
+    return FormOfA("http://x/img&A.jpg?a=1&s=2", "C:\\dl\\img&A.jpg", output, "1", "3");
 }
 
 // Start asks in a message box of the dialog, naming the finding; its default

@@ -68,14 +68,7 @@ unsigned long long FileSizeAndTail(const std::string& path, DWORD count, std::st
 
 // Ten million entries of 31 bytes: u0000000 / f0000000 up to u9999999 / f9999999.
 Form TenMillionRun(const std::string& output) {
-    Form form;
-    form.url = "u&A";
-    form.destination = "f&A";
-    form.output = output;
-    form.use[0] = true;
-    form.start[0] = "0000000";
-    form.end[0] = "9999999";
-    return form;
+    return FormOfA("u&A", "f&A", output, "0000000", "9999999");
 }
 const unsigned long long kTenMillion = 10000000;
 const unsigned long long kTenMillionBytes = kTenMillion * EntryBytes(8, 8);

@@ -72,4 +72,32 @@ TEST(Utf, Utf16LengthIsTheConversionsLength) {
     }
 }
 
+// A bounded copy keeps whole characters: "a" + "é" + "画" + "😀" (1+2+3+4 bytes)
+// into buffers of every size from 1 to 12.
+TEST(Utf, CopyUtf8CutsAtTheStartOfACharacter) {
+    const std::string text = "a\xC3\xA9\xE7\x94\xBB\xF0\x9F\x98\x80";
+    const char* const expected[] = {"",
+                                    "a",
+                                    "a",
+                                    "a\xC3\xA9",
+                                    "a\xC3\xA9",
+                                    "a\xC3\xA9",
+                                    "a\xC3\xA9\xE7\x94\xBB",
+                                    "a\xC3\xA9\xE7\x94\xBB",
+                                    "a\xC3\xA9\xE7\x94\xBB",
+                                    "a\xC3\xA9\xE7\x94\xBB",
+                                    text.c_str(),
+                                    text.c_str()};
+    for (size_t size = 1; size <= 12; size++) {
+        char out[16];
+        memset(out, 'x', sizeof out);
+        CopyUtf8(text, out, size);
+        EXPECT_STREQ(expected[size - 1], out) << size;
+        EXPECT_EQ('x', out[size]) << "wrote past " << size << " bytes";
+    }
+    char untouched = 'x';
+    CopyUtf8(text, &untouched, 0);
+    EXPECT_EQ('x', untouched);
+}
+
 } // namespace
