@@ -75,7 +75,9 @@ void StrayFindings(const PreparedJob& p, JobJudgement* judgement) {
                                    ? "the \"&\" at the end of " + TemplateName(t == 1)
                                    : Quoted("&" + stray.following) + " in " + TemplateName(t == 1);
             std::string shown =
-                stray.following.empty() ? "the \"&\" at the end" : Quoted("&" + stray.following);
+                stray.following.empty()
+                    ? std::string("the \"&\" at the end of the ") + (t == 1 ? "destination" : "URL")
+                    : Quoted("&" + stray.following);
             Add(judgement, FINDING_NOT_A_VARIABLE, -1, t == 1,
                 what + " is not a variable: write \"&&\" for a literal \"&\"",
                 shown + " is not a variable: write \"&&\" for \"&\"");
@@ -109,7 +111,7 @@ void VariableFindings(const PreparedJob& p, JobJudgement* judgement) {
             letter + " is on with " + Number(n) + " values but in neither template: every entry " +
                 "would be written " + Number(n) + " times; put \"&" + letter +
                 "\" in a template, or switch " + letter + " off",
-            letter + " is on but used in neither template");
+            letter + " is on but used in neither template: every entry repeats");
     }
 }
 

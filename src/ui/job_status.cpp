@@ -6,7 +6,6 @@
 
 #include "generate/judge.h"
 #include "generate/range.h"
-#include "generate/template.h"
 #include "resources/resource.h"
 #include "settings/settings.h"
 #include "text/utf.h"
@@ -109,25 +108,6 @@ int Templates(const DialogFields& fields, NamedTemplate out[2]) {
     return fields.format == FORMAT_URLS ? 1 : 2;
 }
 
-bool Uses(const ParsedTemplate& parsed, int variable) {
-    for (const TemplatePiece& piece : parsed.pieces)
-        if (piece.variable == variable)
-            return true;
-    return false;
-}
-
-// An '&' as the template's last character, which the expansion drops.
-bool EndsInLoneAmpersand(const char* tmpl) {
-    for (size_t i = 0; tmpl[i] != '\0'; i++) {
-        if (tmpl[i] != '&')
-            continue;
-        if (tmpl[i + 1] == '\0')
-            return true;
-        i++; // "&&" and "&x" are one token each
-    }
-    return false;
-}
-
 // The dialog's job for the fields, under its rules (GRX, widths as typed,
 // lines of at most 256 characters); false when a variable is not valid.
 bool FieldsJob(const DialogFields& fields, Settings* settings, Job* job) {
@@ -227,40 +207,17 @@ bool FieldsReason(const DialogFields& fields, char* text, size_t size) {
 bool FieldsWarning(const DialogFields& fields, char* text, size_t size) {
     if (size > 0)
         text[0] = '\0';
-    NamedTemplate templates[2];
-    Templates(fields, templates);
-    ParsedTemplate parsed[2] = {ParseTemplate(templates[0].text), ParseTemplate(templates[1].text)};
-    // A variable used but switched off expands to nothing.
-    for (const ParsedTemplate& t : parsed)
-        for (const TemplatePiece& piece : t.pieces)
-            if (piece.variable >= 0 && !fields.variables[piece.variable].enabled)
-                return Say(text, size, "&%c is used but %c is off", kLetters[piece.variable],
-                           kLetters[piece.variable]);
-    // An '&' that starts no variable is dropped with the character after it.
-    for (const ParsedTemplate& t : parsed)
-        if (!t.dropped.empty())
-            return Say(text, size, "&%c is not a variable: write && for a literal &",
-                       t.dropped.front());
-    for (const NamedTemplate& t : templates)
-        if (EndsInLoneAmpersand(t.text))
-            return Say(text, size, "%s: the & at the end is dropped: write && for a literal &",
-                       t.name);
-    // A variable on but in neither template: the same entry again and again.
-    for (int v = 0; v < JOB_VARIABLES; v++) {
-        const VariableSwitch& sw = fields.variables[v];
-        uint32_t start = 0, end = 0;
-        // Only a variable with more than one value makes entries repeat.
-        if (sw.enabled && ReadNumber(OrEmpty(sw.startText), &start) &&
-            ReadNumber(OrEmpty(sw.endText), &end) && end > start && !Uses(parsed[0], v) &&
-            !Uses(parsed[1], v))
-            return Say(text, size, "%c is on but used in neither template: every entry repeats",
-                       kLetters[v]);
-    }
-    // What the core finds beyond these (entries sharing a destination), in
-    // its short words: every finding Start asks about shows here first.
     JobJudgement judgement;
     if (!Judge(fields, &judgement) || judgement.findings.empty())
         return false;
+    // One line shows one finding: the one whose list loses most comes first.
+    static const FindingKind kOrder[] = {FINDING_VARIABLE_OFF, FINDING_NOT_A_VARIABLE,
+                                         FINDING_VARIABLE_UNUSED, FINDING_SAME_DESTINATION,
+                                         FINDING_SAME_URL};
+    for (FindingKind kind : kOrder)
+        for (const JobFinding& finding : judgement.findings)
+            if (finding.kind == kind)
+                return Say(text, size, "%s", finding.brief.c_str());
     return Say(text, size, "%s", judgement.findings.front().brief.c_str());
 }
 

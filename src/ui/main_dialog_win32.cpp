@@ -162,10 +162,9 @@ DWORD WINAPI GenerationWorker(LPVOID) {
     if (tooLong == 0) {
         // Only Stop, or closing, cancels a run.
         if (RunDialogJobWithProgress(s_run, switches, &s_stopWorker, result) == DIALOG_CANCELLED)
-            snprintf(result, sizeof result, "%s", LoadText(IDS_STOPPED).c_str());
+            StatusSentence(LoadStatus(IDS_STOPPED), result, sizeof result);
     } else {
-        std::string text = LoadText(tooLong);
-        StatusSentence(text.empty() ? StatusText(tooLong) : text, result, sizeof result);
+        StatusSentence(LoadStatus(tooLong), result, sizeof result);
     }
     // Synchronous: the dialog has shown the text before this thread touches it again.
     SendMessageW(dialog, WM_USER, RUN_DONE_CODE, (LPARAM)result);

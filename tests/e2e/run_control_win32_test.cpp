@@ -150,7 +150,7 @@ TEST_F(RunControlTest, TheQuestionsDefaultAnswerWritesNothing) {
     ASSERT_TRUE(WriteBytes(form.output, kOldList));
     ASSERT_TRUE(FillForm(program_, form));
     std::string warning = Part1();
-    EXPECT_EQ("&s is not a variable: write && for a literal &", warning);
+    EXPECT_EQ("\"&s\" is not a variable: write \"&&\" for \"&\"", warning);
     const struct {
         const char* how;
         std::function<bool(HWND)> answer;

@@ -242,12 +242,12 @@ TEST(JobStatus, WarningsNameWhatTheExpansionDoesUnasked) {
         {Fields("u&A", "d&A_&C", {true, "1", "3"}), "&C is used but C is off"},
         // An '&' that starts no variable is dropped with its character.
         {Fields("p?id=&A&size=big", "d&A", {true, "1", "3"}),
-         "&s is not a variable: write && for a literal &"},
+         "\"&s\" is not a variable: write \"&&\" for \"&\""},
         {Fields("u&A", "d&1&A", {true, "1", "3"}),
-         "&1 is not a variable: write && for a literal &"},
+         "\"&1\" is not a variable: write \"&&\" for \"&\""},
         {Fields("u&A&&x", "d&A", {true, "1", "3"}), ""},
         {Fields("u&A&", "d&A", {true, "1", "3"}),
-         "URL: the & at the end is dropped: write && for a literal &"},
+         "the \"&\" at the end of the URL is not a variable: write \"&&\" for \"&\""},
         {Fields("u&AB", "d&A", {true, "1", "3"}), ""}, // A, then a literal B
         // A variable on but in neither template: the same entry again and again.
         {Fields("u", "d", {true, "1", "3"}),
@@ -261,9 +261,9 @@ TEST(JobStatus, WarningsNameWhatTheExpansionDoesUnasked) {
         // The order when several apply: the one that loses most comes first.
         {Fields("u&B&s", "d", {true, "1", "3"}), "&B is used but B is off"},
         {Fields("u&s&A", "d", {true, "1", "3"}, kOff, {true, "1", "2"}),
-         "&s is not a variable: write && for a literal &"},
+         "\"&s\" is not a variable: write \"&&\" for \"&\""},
         {Fields("u&A&", "d", {true, "1", "3"}, kOff, {true, "1", "2"}),
-         "URL: the & at the end is dropped: write && for a literal &"},
+         "the \"&\" at the end of the URL is not a variable: write \"&&\" for \"&\""},
         // Entries sharing a destination, in the core's short words.
         {Fields("u&A", "C:\\dl\\f.jpg", {true, "1", "3"}),
          "entries share the destination \"C:\\dl\\f.jpg\""},
